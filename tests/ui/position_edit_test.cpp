@@ -1,0 +1,153 @@
+// Position and orientation of the current object on the real window: typing into the
+// boxes, stepping the spinners and clicking the tile picture.
+#include "editor_fixture.h"
+#include "editor/ui/marker_geometry.h"
+#include "editor/ui/picture_box_win.h"
+
+using namespace kvr;
+using namespace kvr::test;
+using namespace kvr::ui;
+
+namespace {
+
+class PositionEdit : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        if (HasFatalFailure()) return;
+        ObjectTable table;
+        table.object(0, 0) = {5, 0, 100, 120, true};
+        table.object(0, 1) = {17, 63, 30, 40, true};
+        load(table);
+        // Slot 1 current: its marker is selected and carries the indicator.
+        mouse_up_on_marker(1, WM_RBUTTONUP);
+        ASSERT_EQ(spin_value(IDC_UPD_CURROBJECT), 1);
+    }
+    // Keystrokes into a box, replacing what it holds, as the user types them.
+    void type_into(int id, const std::string& keys) {
+        HWND box = item(id);
+        SetFocus(box);
+        SendMessageA(box, EM_SETSEL, 0, -1);
+        for (char c : keys) SendMessageA(box, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
+        pump_messages();
+    }
+    // Text put into a box at once, as pasting does.
+    void paste_into(int id, const std::string& text) {
+        SendMessageA(item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        pump_messages();
+    }
+    void press_on_picture(UINT message, int x, int y) {
+        SendMessageA(item(IDC_IMG_PCXFILE), message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+        pump_messages();
+    }
+    const ObjectRecord& current() { return EditorTable().object(0, 1); }
+};
+
+}  // namespace
+
+TEST_F(PositionEdit, TypedValuesAreKeptInRangeAndMoveTheMarker) {
+    type_into(IDC_TXT_X, "300");
+    EXPECT_EQ(text(IDC_TXT_X), "255");
+    EXPECT_EQ(current().x, 255);
+    EXPECT_EQ(marker_place(1).x, 8 + 510 - 3);
+
+    type_into(IDC_TXT_X, "12.5");
+    EXPECT_EQ(current().x, 12);
+    EXPECT_EQ(marker_place(1).x, 8 + 25 - 3);
+    type_into(IDC_TXT_X, "13.5");
+    EXPECT_EQ(current().x, 14);  // halves go to the even neighbour
+
+    paste_into(IDC_TXT_Y, "");
+    EXPECT_EQ(text(IDC_TXT_Y), "0");
+    EXPECT_EQ(current().y, 0);
+    EXPECT_EQ(marker_place(1).y, 8 + 0 - 3);
+    type_into(IDC_TXT_Y, "77");
+    EXPECT_EQ(current().y, 77);
+    paste_into(IDC_TXT_Y, "-5");
+    EXPECT_EQ(text(IDC_TXT_Y), "0");
+    EXPECT_EQ(current().y, 0);
+
+    // Text that is no number gives the box back its stored value.
+    type_into(IDC_TXT_X, "4");
+    type_into(IDC_TXT_X, "ab");
+    EXPECT_EQ(text(IDC_TXT_X), "4");
+    EXPECT_EQ(current().x, 4);
+
+    // The other fields and the other objects are untouched.
+    EXPECT_EQ(current().type, 17);
+    EXPECT_EQ(current().orientation, 63);
+    EXPECT_EQ(EditorTable().object(0, 0), (ObjectRecord{5, 0, 100, 120, true}));
+}
+
+TEST_F(PositionEdit, OrientationBoxStoresAndTheSpinnerRedraws) {
+    const auto before = client_pixels(marker(1), 10, 10);
+    type_into(IDC_TXT_ORIENTATION, "64");
+    EXPECT_EQ(current().orientation, 64);
+    EXPECT_EQ(client_pixels(marker(1), 10, 10), before);  // the indicator stays as it was
+
+    type_into(IDC_TXT_ORIENTATION, "63");
+    ASSERT_EQ(spin_value(IDC_UPD_ORIENTATION), 63);
+    spin_click(IDC_UPD_ORIENTATION, true);
+    EXPECT_EQ(spin_value(IDC_UPD_ORIENTATION), 64);
+    EXPECT_EQ(text(IDC_TXT_ORIENTATION), "64");
+    EXPECT_EQ(current().orientation, 64);
+    // Now it points west: from the centre to the left edge (0, 5).
+    const auto pixels = client_pixels(marker(1), 10, 10);
+    const std::uint32_t magenta = 0xFF00FF;
+    EXPECT_EQ(pixels[5 * 10 + 1], magenta);
+    EXPECT_EQ(pixels[5 * 10 + 3], magenta);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 7; x < 10; ++x) EXPECT_NE(pixels[static_cast<size_t>(y * 10 + x)], magenta) << x << "," << y;
+}
+
+TEST_F(PositionEdit, SpinnersStepTheValueIntoTheBoxAndMoveTheMarker) {
+    const POINT before = marker_place(1);
+    spin_click(IDC_UPD_X, true);
+    EXPECT_EQ(text(IDC_TXT_X), "31");
+    EXPECT_EQ(current().x, 31);
+    EXPECT_EQ(marker_place(1).x, 8 + 62 - 3);
+    spin_click(IDC_UPD_Y, false);
+    EXPECT_EQ(text(IDC_TXT_Y), "39");
+    EXPECT_EQ(current().y, 39);
+    EXPECT_EQ(marker_place(1).y, 8 + 78 - 3);
+    EXPECT_NE(before.x, marker_place(1).x);
+}
+
+TEST_F(PositionEdit, LeftClickOnThePicturePlacesTheObject) {
+    press_on_picture(WM_LBUTTONDOWN, 101, 50);
+    press_on_picture(WM_LBUTTONUP, 101, 50);
+    EXPECT_EQ(text(IDC_TXT_X), "50");
+    EXPECT_EQ(text(IDC_TXT_Y), "25");
+    EXPECT_EQ(spin_value(IDC_UPD_X), 50);
+    EXPECT_EQ(spin_value(IDC_UPD_Y), 25);
+    EXPECT_EQ(current().x, 50);
+    EXPECT_EQ(current().y, 25);
+    const POINT placed = marker_place(1);
+    EXPECT_EQ(placed.x, 8 + 101 - 3);
+    EXPECT_EQ(placed.y, 8 + 50 - 3);
+    // Typing the same x again moves it by the box rule: 8 + 100 - 3.
+    type_into(IDC_TXT_X, "50");
+    EXPECT_EQ(marker_place(1).x, 105);
+
+    // Other buttons do nothing.
+    press_on_picture(WM_RBUTTONDOWN, 300, 300);
+    press_on_picture(WM_RBUTTONUP, 300, 300);
+    press_on_picture(WM_MBUTTONDOWN, 300, 300);
+    EXPECT_EQ(current().x, 50);
+    EXPECT_EQ(current().y, 25);
+    EXPECT_EQ(marker_place(1).x, 105);
+}
+
+TEST_F(PositionEdit, ClickAlsoMovesAnObjectThatIsNotInUse) {
+    mouse_up_on_marker(5, WM_RBUTTONUP);  // an empty slot, parked out of sight
+    ASSERT_FALSE(IsChecked(item(IDC_CHK_INUSE)));
+    press_on_picture(WM_LBUTTONDOWN, 20, 30);
+    EXPECT_EQ(EditorTable().object(0, 5).x, 10);
+    EXPECT_EQ(EditorTable().object(0, 5).y, 15);
+    EXPECT_FALSE(EditorTable().object(0, 5).in_use);
+    EXPECT_FALSE(IsChecked(item(IDC_CHK_INUSE)));
+    EXPECT_FALSE(IsWindowEnabled(item(IDC_TXT_X)));
+    const POINT placed = marker_place(5);
+    EXPECT_EQ(placed.x, 8 + 20 - 3);
+    EXPECT_EQ(placed.y, 8 + 30 - 3);
+}
