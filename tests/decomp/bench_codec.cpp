@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "bzip2_test_util.h"
+#include "bzip2_test_support.h"
 #include "decomp32/blowfish.h"
 #include "decomp32/bzip2_decode.h"
 #include "decomp32/crc32.h"

@@ -18,7 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bzip2_test_util.h"
+#include "bzip2_test_support.h"
 #include "decomp32/decomp32_api.h"
 #include "decomp32/file_ops_posix.h"
 #include "decomp32/package_reader.h"

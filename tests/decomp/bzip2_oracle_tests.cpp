@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "bzip2_test_util.h"
+#include "bzip2_test_support.h"
 
 extern "C" {
 extern int BZ2_rNums[512];  // libbz2 exports its table of the randomised blocks

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "bzip2_test_util.h"
+#include "bzip2_test_support.h"
 #include "decomp32/bzip2_decode.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bzip2_test_util.h"
+#include "bzip2_test_support.h"
 #include "decomp32/call_guard_win.h"
 #include "decomp32/decomp32_api.h"
 #include "package_test_support.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "bzip2_test_util.h"
+#include "bzip2_test_support.h"
 #include "decomp32/crc32.h"
 #include "decomp32/decomp32_api.h"
 #include "decomp32/package_change.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/loader/loader_harness_win.h"
+#include "tests/loader/loader_support_win.h"
 
 namespace loader_test {
 namespace {
@@ -42,10 +42,6 @@ void ListSource(const std::string& folder, const std::string& prefix, std::map<s
 
 class RealLoaderTest : public SetupFileTest {
 protected:
-    void SetUp() override {
-        if (std::string(KVR_REAL_LOADER).empty()) GTEST_SKIP() << "this tree has no decomp32.dll to build bootstrap.exe with";
-        SetupFileTest::SetUp();
-    }
     RunResult Run(const std::string& package, RunOptions options = {}) {
         MakeSetupFile(RealLoaderPath(), package, setup_file_);
         return RunPrepared(options);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/loader/loader_harness_win.h"
+#include "tests/loader/loader_support_win.h"
 
 namespace loader_test {
 namespace {

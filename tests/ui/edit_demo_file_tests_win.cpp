@@ -4,8 +4,8 @@
 // the bytes that the same edits give when made on the demo file's table directly.
 #include <cstdio>
 
-#include "dialog_script_win.h"
-#include "editor_fixture.h"
+#include "dialog_support_win.h"
+#include "editor_support_win.h"
 
 using namespace kvr;
 using namespace kvr::test;
@@ -19,7 +19,8 @@ protected:
         EditorTest::SetUp();
         if (HasFatalFailure()) return;
         demo_file_ = wine_path(KVR_DEMO_DIR "/KVR_ZPL.DAT");
-        if (!read_file(demo_file_, demo_bytes_)) GTEST_SKIP() << "no demo data at " << KVR_DEMO_DIR;
+        // The native build makes the demo data; the test command builds it first.
+        ASSERT_TRUE(read_file(demo_file_, demo_bytes_)) << "no demo data at " << KVR_DEMO_DIR;
         // The demo's own tile pictures: the window is made again to read them from pcxdir.txt.
         DestroyWindow(window_);
         drop_quit_message();

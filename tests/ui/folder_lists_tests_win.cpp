@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/controls_test_support_win.h"
+#include "tests/ui/controls_support_win.h"
 
 using controls_test::capture_client;
 using controls_test::make_parent;

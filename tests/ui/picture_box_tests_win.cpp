@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/picture/pcx.h"
-#include "tests/ui/controls_test_support_win.h"
+#include "tests/ui/controls_support_win.h"
 
 using controls_test::Capture;
 using controls_test::capture_client;
@@ -280,7 +280,7 @@ TEST_F(PictureBoxTest, DemoTileFillsTheEditorsView) {
     // A 256 × 256 tile at 200 % covers the editor's 512 × 512 view exactly.
     const std::string tile = wine_path(KVR_DEMO_DIR "/tiles/bnField8.pcx");
     std::ifstream in(tile, std::ios::binary);
-    if (!in) GTEST_SKIP() << "no demo tiles at " << KVR_DEMO_DIR;
+    ASSERT_TRUE(in) << "no demo tiles at " << KVR_DEMO_DIR << " (the native build makes them)";
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     kvr::pcx::Image image;
     std::string reason;

@@ -13,7 +13,7 @@
 #include "editor/data/replace_objects.h"
 #include "editor/ui/replace_dialog_win.h"
 #include "editor/ui/vocabularies.h"
-#include "dialog_script_win.h"
+#include "dialog_support_win.h"
 #include "tests/support/object_record.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog_script_win.h"
+#include "dialog_support_win.h"
 #include "editor/data/kvr_file.h"
 #include "editor/ui/control_events_win.h"
 #include "editor/ui/file_dialog_win.h"
@@ -15,7 +15,7 @@
 #include "editor/ui/pcxdir_file.h"
 #include "editor/ui/replace_dialog_win.h"
 #include "editor/ui/vocabularies.h"
-#include "wine_gui_support.h"
+#include "wine_gui_support_win.h"
 #include "tests/support/object_record.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/loader/loader_harness_win.h"
+#include "tests/loader/loader_support_win.h"
 
 #include <gtest/gtest.h>
 

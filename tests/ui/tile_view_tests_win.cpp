@@ -3,7 +3,7 @@
 // the in-use box, the type list and the orientation indicator.
 #include <cmath>
 
-#include "editor_fixture.h"
+#include "editor_support_win.h"
 #include "editor/ui/marker_geometry.h"
 #include "editor/ui/marker_pictures.h"
 #include "editor/ui/replace_dialog_win.h"

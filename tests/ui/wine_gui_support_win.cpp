@@ -1,4 +1,4 @@
-#include "wine_gui_support.h"
+#include "wine_gui_support_win.h"
 
 #include <algorithm>
 #include <cstdio>

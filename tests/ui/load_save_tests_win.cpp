@@ -2,7 +2,7 @@
 // common dialog, and the program started with a file on its command line.
 #include <algorithm>
 
-#include "editor_fixture.h"
+#include "editor_support_win.h"
 #include "editor/ui/folder_lists_win.h"
 
 using namespace kvr;

@@ -1,6 +1,6 @@
 // Position and orientation of the current object on the real window: typing into the
 // boxes, stepping the spinners and clicking the tile picture.
-#include "editor_fixture.h"
+#include "editor_support_win.h"
 #include "editor/ui/marker_geometry.h"
 #include "editor/ui/picture_box_win.h"
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "bzip2_test_util.h"
+#include "bzip2_test_support.h"
 
 #include <algorithm>
 #include <cstdio>

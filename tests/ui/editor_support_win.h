@@ -19,7 +19,7 @@
 #include "editor/ui/marker_win.h"
 #include "editor/ui/pcxdir_file.h"
 #include "editor/ui/vocabularies.h"
-#include "wine_gui_support.h"
+#include "wine_gui_support_win.h"
 
 namespace kvr::test {
 

@@ -13,7 +13,7 @@
 #include "editor/ui/main_window_win.h"
 #include "editor/ui/marker_pictures.h"
 #include "editor/ui/vocabularies.h"
-#include "wine_gui_support.h"
+#include "wine_gui_support_win.h"
 
 using namespace kvr::ui;
 using namespace kvr::test;

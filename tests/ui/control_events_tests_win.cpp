@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/ui/control_events_win.h"
-#include "wine_gui_support.h"
+#include "wine_gui_support_win.h"
 
 using namespace kvr::ui;
 
