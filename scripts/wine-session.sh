@@ -13,11 +13,22 @@ if [ ! -f "$WINEPREFIX/.kvr-ready" ]; then
   echo "creating Wine prefix in $WINEPREFIX" >&2
   rm -rf "$WINEPREFIX"; mkdir -p "$WINEPREFIX"
   wineserver -p
-  wineboot -i >/dev/null 2>&1
+  if ! wineboot -i >"$WINEPREFIX.wineboot.log" 2>&1 || [ ! -f "$WINEPREFIX/system.reg" ] ||
+     [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    echo "error: wineboot could not make the Wine prefix in $WINEPREFIX; its output:" >&2
+    tail -n 30 "$WINEPREFIX.wineboot.log" >&2
+    wineserver -k 2>/dev/null
+    exit 1
+  fi
+  rm -f "$WINEPREFIX.wineboot.log"
   # Without a window manager every closed top-level window waits about 2 s unless unmanaged.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   # A crashing test must end, not wait on a crash dialog.
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  if ! wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+     ! wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1; then
+    echo "error: the Wine prefix's settings could not be written" >&2
+    wineserver -k 2>/dev/null
+    exit 1
+  fi
   # This Wine build does not read its own font folder: copy the bitmap faces in.
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
