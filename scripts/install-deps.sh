@@ -10,6 +10,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++
+  libbz2-dev
   g++-mingw-w64-i686-posix
   wine wine32:i386 fonts-wine
   xvfb xauth x11-utils
@@ -20,7 +21,7 @@ test_packages=(
   googletest libbenchmark-dev
   mscompress
   clang libclang-rt-14-dev
-  libbz2-dev bzip2 lbzip2 pbzip2 zlib1g-dev libssl-dev
+  bzip2 lbzip2 pbzip2 zlib1g-dev libssl-dev
 )
 
 case "${1:-test}" in

@@ -6,22 +6,23 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$root"
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 mkdir -p build/logs
 build() {
   echo "building $1 ..."
   configure_and_build "$@" || { tail -n 40 "$2"; echo "build $1 failed" >&2; exit 1; }
 }
-build native build/logs/run-native.log demo_data
-build win32 build/logs/run-win32.log KVR_ZPL
+# Builds of their own with the tests off: the editor needs none of the test tools.
+build run-native build/logs/run-native.log demo_data
+build run-win32 build/logs/run-win32.log KVR_ZPL
 
 # A working copy, so edits made by hand never touch the generated demo data.
 stage=build/run
 mkdir -p "$stage"
-cp build/win32/editor/ui/KVR_ZPL.exe "$stage/"
-cp build/native/demo/KVR_ZPL.DAT "$stage/KVR_ZPL.DAT"
-printf '"%s"\r\n' "$(wine_path build/native/demo/tiles)" >"$stage/pcxdir.txt"
-prefix=$root/build/win32/wineprefix
+cp build/run-win32/editor/ui/KVR_ZPL.exe "$stage/"
+cp build/run-native/demo/KVR_ZPL.DAT "$stage/KVR_ZPL.DAT"
+printf '"%s"\r\n' "$(wine_path build/run-native/demo/tiles)" >"$stage/pcxdir.txt"
+prefix=$root/build/run-win32/wineprefix
 
 if [ -n "${DISPLAY:-}" ] && xwininfo -root >/dev/null 2>&1; then
   cd "$stage"
