@@ -1,0 +1,18 @@
+#include "editor/data/saved_image.h"
+
+#include "editor/data/kvr_file.h"
+
+namespace kvr {
+
+std::vector<std::uint8_t> save_image_of(const ObjectTable& table) {
+    // Packing writes the counts into the table it is given: a copy takes them.
+    ObjectTable packed = table;
+    return build_save_image(packed);
+}
+
+bool SavedImage::differs(const ObjectTable& table) const {
+    if (image_.empty()) return false;
+    return save_image_of(table) != image_;
+}
+
+}  // namespace kvr
