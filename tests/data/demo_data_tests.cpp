@@ -184,6 +184,11 @@ TEST(DemoPictures, TilesShowWhatTheirNamesSay) {
     }
 }
 
+TEST(DemoPictures, TileOutsideTheDemoIsAProgrammingError) {
+    EXPECT_DEATH(tile_layout(kTileCount), "tile index 59 outside 0..58");
+    EXPECT_DEATH(tile_layout(-1), "tile index -1 outside 0..58");
+}
+
 TEST(DemoObjects, TableIsAPackedCountedFile) {
     const ObjectTable& t = demo_table();
     for (int tile = 0; tile < kTileCount; ++tile) {

@@ -272,7 +272,7 @@ void place_airfield(Placer& P) {
     }
 }
 
-void place_town(Placer& P, int tile) {
+void place_town(Placer& P) {
     const Ellipse& town = P.layout.towns.front();
     const double size = std::min(town.rx, town.ry);
     const auto in_town = [&](double share) {
@@ -291,7 +291,7 @@ void place_town(Placer& P, int tile) {
     if (size > 80)
         if (auto p = P.find(kTownBuilt, 10, in_town(0.9))) P.add(kChurch, *p, P.street_heading());
     // Industry stands towards the edge of town.
-    const bool industrial = tile == 12 || tile == 46;
+    const bool industrial = P.layout.objects == ObjectPlan::Industry;
     const int works = industrial ? 5 : (size > 80 ? 2 : 1);
     for (int k = 0; k < works && !P.full(); ++k)
         if (auto p = P.find(kTownBuilt | kTownOpen, 14, in_town(1.0)))
@@ -320,15 +320,14 @@ void place_town(Placer& P, int tile) {
     P.scatter({kHouse}, 3, kCountry | kTownBuilt, 10, in_town(1.3));
 }
 
-void place_coast(Placer& P, int tile) {
-    const bool open_sea = tile == 2;
+void place_coast(Placer& P) {
     const auto deep = [&](double depth, double hull) {
         return [&P, depth, hull](Point p) {
             return P.maps.depth_at(static_cast<int>(p.x), static_cast<int>(p.y)) >= depth &&
                    P.ground_around(p, hull, kSea);
         };
     };
-    if (open_sea) {
+    if (P.layout.objects == ObjectPlan::Convoy) {
         // A convoy: freighters in rows, destroyers on the flanks, all on one heading.
         const double heading = 40;
         const Point ahead = {-std::sin(heading / 256 * 2 * kPi), -std::cos(heading / 256 * 2 * kPi)};
@@ -346,7 +345,7 @@ void place_coast(Placer& P, int tile) {
         P.scatter({kFreighter}, 2, kSea, 40);
         return;
     }
-    const bool harbour = tile == 57 || tile == 50;
+    const bool harbour = P.layout.objects == ObjectPlan::Harbour;
     P.scatter({kFreighter}, harbour ? 3 : P.rng.between(0, 2), kSea, 24, deep(harbour ? 8 : 14, 5));
     P.scatter({kDestroyer}, P.rng.between(0, 1), kSea, 24, deep(16, 4));
     const auto by_the_sea = [&](double r) { return [&P, r](Point p) { return P.ground_near(p, r, kSea); }; };
@@ -361,7 +360,7 @@ void place_coast(Placer& P, int tile) {
     P.scatter({kFlak, kLightFlak}, P.rng.between(1, 2), kLand, 16, by_the_sea(20));
 }
 
-void place_countryside(Placer& P, int tile) {
+void place_countryside(Placer& P) {
     const TileLayout& L = P.layout;
     if (L.ground == Ground::Forest) {
         P.scatter({kForest3D, kForest3DB, kForest3DC}, P.rng.between(5, 9), kWood, 22);
@@ -391,7 +390,7 @@ void place_countryside(Placer& P, int tile) {
         // Stands of 3D forest in proportion to the wooded ground.
         const auto wooded = std::count(P.maps.use.begin(), P.maps.use.end(), Use::Wood);
         if (wooded > 0) P.scatter({kForest3D, kForest3DB, kForest3DC}, 1 + static_cast<int>(wooded / 2500), kWood, 24);
-        if (tile == 1 || tile == 7) P.scatter({kParachutist}, 3, kOpen, 10);
+        if (L.objects == ObjectPlan::Parachutists) P.scatter({kParachutist}, 3, kOpen, 10);
     }
     // Trees along the banks of rivers.
     if (!L.rivers.empty())
@@ -400,13 +399,13 @@ void place_countryside(Placer& P, int tile) {
 }
 
 // The V-1 sites hidden in the forest tiles.
-void place_hidden_sites(Placer& P, int tile) {
-    if (tile == 31) {
+void place_hidden_sites(Placer& P) {
+    if (P.layout.objects == ObjectPlan::V1SitesInClearing) {
         P.scatter({kV1Site}, 2, kOpen, 20);
         P.scatter({kLightFlak}, 2, kOpen, 16);
         P.scatter({kTruck, kHalfTrack}, 2, kOpen, 10);
         P.scatter({kPeopleMilling}, 1, kOpen, 10);
-    } else if (tile == 30) {
+    } else if (P.layout.objects == ObjectPlan::V1SiteByRoad) {
         P.scatter({kV1Site}, 1, kWood, 20, [&P](Point p) { return P.ground_near(p, 14, kRoad); });
     }
 }
@@ -428,23 +427,22 @@ void fill_town(Placer& P) {
 
 }  // namespace
 
-bool demo_tile_is_empty(int tile) { return tile == 24 || tile == 28 || tile == 33 || tile == 40 || tile == 47; }
+bool demo_tile_is_empty(int tile) { return tile_layout(tile).objects == ObjectPlan::None; }
 
 void place_tile_objects(const TileLayout& layout, const TileMaps& maps, TileRecord& out) {
-    if (demo_tile_is_empty(layout.tile)) return;
+    if (layout.objects == ObjectPlan::None) return;
     Placer P(layout, maps, out);
-    const int tile = layout.tile;
     // Fixed structures first, so the scattered objects keep clear of them.
     if (layout.runway) place_airfield(P);
     place_bridges(P, layout.roads, false);
     place_bridges(P, layout.rails, true);
-    if (!layout.towns.empty()) place_town(P, tile);
-    if (!layout.sea.empty()) place_coast(P, tile);
+    if (!layout.towns.empty()) place_town(P);
+    if (!layout.sea.empty()) place_coast(P);
     for (const Path& rail : layout.rails) place_train(P, rail);
     for (const Path& road : layout.roads) place_traffic(P, road);
-    place_hidden_sites(P, tile);
-    if (tile != 2) place_countryside(P, tile);
-    if (tile == 10) fill_town(P);
+    place_hidden_sites(P);
+    if (layout.objects != ObjectPlan::Convoy) place_countryside(P);
+    if (layout.objects == ObjectPlan::FullTown) fill_town(P);
 }
 
 ObjectTable make_demo_table() {
