@@ -438,60 +438,59 @@ void paint_lakes(Canvas& c, const TileLayout& layout) {
     }
 }
 
+// Calls f(index, distance) for every pixel nearer than `reach` to the centre line of `path`;
+// `reach` is at most the path's width, the distance worked out around it.
+template <typename F>
+void for_each_pixel_along(const Path& path, double reach, F f) {
+    const std::vector<float> dist = line_distance({path.points}, false, path.width);
+    for (int i = 0; i < kPixels; ++i) {
+        const double d = dist[static_cast<std::size_t>(i)];
+        if (d < reach) f(i, d);
+    }
+}
+
 void paint_rivers(Canvas& c, const TileLayout& layout) {
     for (const Path& r : layout.rivers) {
-        const std::vector<float> dist = line_distance({r.points}, false, r.width);
         const double half = r.width / 2;
-        for (int i = 0; i < kPixels; ++i) {
-            const double d = dist[static_cast<std::size_t>(i)];
+        for_each_pixel_along(r, half + 1.6, [&](int i, double d) {
             const Use under = c.at(i);
-            if (under == Use::Sea || under == Use::Lake) continue;
+            if (under == Use::Sea || under == Use::Lake) return;
             const Point p = centre_of(i % kTileSize, i / kTileSize);
             if (d < half) {
                 c.set(i, Use::River, Material::ShallowWater,
                       8 - (1 - d / half) * 3 + (value_noise(p.x, p.y, 5, layout.seed + 91) - 0.5) * 1.5);
-            } else if (d < half + 1.6 && under != Use::River) {
+            } else if (under != Use::River) {
                 c.set(i, Use::Shore, Material::Dirt, 4 + value_noise(p.x, p.y, 3, layout.seed + 92) * 2);
             }
-        }
+        });
     }
 }
 
 void paint_rails(Canvas& c, const TileLayout& layout) {
     for (const Path& r : layout.rails) {
-        const std::vector<float> dist = line_distance({r.points}, false, r.width);
-        const double half = r.width / 2;
-        for (int i = 0; i < kPixels; ++i) {
-            const double d = dist[static_cast<std::size_t>(i)];
-            if (d >= half) continue;
+        for_each_pixel_along(r, r.width / 2, [&](int i, double d) {
             const bool over_water = is_water(c.at(i)) || c.at(i) == Use::Bridge;
             if (std::fabs(d - 1.3) < 0.45)
                 c.set(i, over_water ? Use::Bridge : Use::Rail, Material::Asphalt, 1);
             else
                 c.set(i, over_water ? Use::Bridge : Use::Rail, over_water ? Material::Concrete : Material::Dirt,
                       over_water ? 5 : 3);
-        }
+        });
     }
 }
 
 void paint_quays(Canvas& c, const TileLayout& layout) {
     for (const Path& q : layout.quays) {
-        const std::vector<float> dist = line_distance({q.points}, false, q.width);
         const double half = q.width / 2;
-        for (int i = 0; i < kPixels; ++i) {
-            const double d = dist[static_cast<std::size_t>(i)];
-            if (d < half) c.set(i, Use::Street, Material::Concrete, d > half - 1 ? 4 : 8);
-        }
+        for_each_pixel_along(q, half,
+                             [&](int i, double d) { c.set(i, Use::Street, Material::Concrete, d > half - 1 ? 4 : 8); });
     }
 }
 
 void paint_roads(Canvas& c, const TileLayout& layout) {
     for (const Path& r : layout.roads) {
-        const std::vector<float> dist = line_distance({r.points}, false, r.width);
         const double half = r.width / 2;
-        for (int i = 0; i < kPixels; ++i) {
-            const double d = dist[static_cast<std::size_t>(i)];
-            if (d >= half + 1) continue;
+        for_each_pixel_along(r, half + 1, [&](int i, double d) {
             const Use under = c.at(i);
             const bool over_water = is_water(under) || under == Use::Bridge;
             const Point p = centre_of(i % kTileSize, i / kTileSize);
@@ -506,7 +505,7 @@ void paint_roads(Canvas& c, const TileLayout& layout) {
             } else if (under != Use::Road && under != Use::Street && under != Use::Building) {
                 c.set(i, Use::Road, Material::Dirt, 6);  // verge
             }
-        }
+        });
     }
 }
 
