@@ -54,12 +54,9 @@ struct TileSketch {
 // A square well past the tile: the whole tile is sea.
 std::vector<Point> open_sea() { return {{-200, -200}, {456, -200}, {456, 456}, {-200, 456}}; }
 
-// The shores used by several coast tiles.
+// The shore of two tiles, a coast and a river mouth.
 std::vector<Point> sea_to_north() {
     return {{-60, -60}, {316, -60}, {316, 94}, {200, 106}, {120, 86}, {40, 100}, {-60, 96}};
-}
-std::vector<Point> sea_to_east() {
-    return {{170, -60}, {316, -60}, {316, 316}, {172, 316}, {168, 268}, {180, 170}, {165, 80}, {175, -12}};
 }
 
 const TileSketch& sketch_of(int tile) {
@@ -291,7 +288,8 @@ const TileSketch& sketch_of(int tile) {
         {.rivers = {Stream{{kWest, {90, 120}, {170, 136}, kEast}, 11}},
          .woods = {{{60, 70}, 50, 34}, {{190, 70}, 56, 30}, {{100, 200}, 60, 32}, {{220, 200}, 40, 30}}},
         // 57 CostCT: a harbour town
-        {.sea = sea_to_east(), .shore_roughness = 6,
+        {.sea = {{170, -60}, {316, -60}, {316, 316}, {172, 316}, {168, 268}, {180, 170}, {165, 80}, {175, -12}},
+         .shore_roughness = 6,
          .roads = {Route{{kWest, {150, 128}}, 6}},
          .rails = {Route{{{-12, 200}, {100, 196}, {150, 190}}, 6}},
          .quays = {{{{148, 128}, {210, 128}}, 8}, {{{150, 80}, {204, 84}}, 7}, {{{146, 176}, {200, 172}}, 7}},
