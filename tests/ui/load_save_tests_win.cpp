@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor_support_win.h"
+#include "editor/ui/data_file_io.h"
 #include "editor/ui/folder_lists_win.h"
 
 using namespace kvr;
@@ -207,6 +208,35 @@ TEST_F(LoadSave, UnreadableFileIsReportedAndChangesNothing) {
         load_file_by_command(folder_ + "\\missing.dat");
         ASSERT_EQ(boxes.boxes.size(), 2u);
         EXPECT_NE(boxes.boxes[1].text.find("cannot be opened"), std::string::npos) << boxes.boxes[1].text;
+    }
+    EXPECT_EQ(EditorTable(), before);
+    EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
+}
+
+TEST_F(LoadSave, LongerFileLoadsUpToTheBoundAndAHugeOneIsRefused) {
+    // A data file with bytes after its end, exactly as long as the bound: its table loads.
+    std::vector<std::uint8_t> image = file_image(table_a());
+    image.resize(kMaxDataFileBytes, 0xEE);
+    const std::string longer_path = folder_ + "\\kvr_zpl_longer.dat";
+    ASSERT_TRUE(write_file(longer_path, image));
+    load_file_by_command(longer_path);
+    ASSERT_TRUE(EditorFileLoaded());
+    EXPECT_EQ(EditorTable(), parsed(file_image(table_a())));
+
+    // One byte more is no data file: refused with the reason, and the loaded table stays.
+    image.push_back(0xEE);
+    const std::string huge_path = folder_ + "\\kvr_zpl_huge.dat";
+    ASSERT_TRUE(write_file(huge_path, image));
+    choose_tile(4);
+    const ObjectTable before = EditorTable();
+    {
+        MessageBoxAnswers boxes({IDNO, IDOK});
+        load_file_by_command(huge_path);
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        const std::string& text = boxes.boxes[1].text;
+        EXPECT_NE(text.find(huge_path), std::string::npos) << text;
+        EXPECT_NE(text.find("larger than " + std::to_string(kMaxDataFileBytes) + " bytes"), std::string::npos) << text;
+        EXPECT_TRUE(boxes.boxes[1].stop_icon);
     }
     EXPECT_EQ(EditorTable(), before);
     EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
