@@ -93,7 +93,7 @@ TEST_F(LoadSave, FirstLoadAsksNoQuestionAndUsesTheLoadDialog) {
     EXPECT_EQ(r.default_extension, "dat");
     EXPECT_TRUE(EditorFileLoaded());
     EXPECT_EQ(EditorTable(), parsed(file_image(table_a())));
-    EXPECT_EQ(common_dialog_filter(r.filter), std::string("KVR_ZPL.DAT\0kvr_zpl*.dat\0\0", 26));
+    EXPECT_EQ(CommonDialogFilter(r.filter), std::string("KVR_ZPL.DAT\0kvr_zpl*.dat\0\0", 26));
 }
 
 TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
