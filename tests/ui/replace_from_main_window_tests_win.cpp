@@ -93,9 +93,9 @@ TEST_F(ReplaceFromMainWindow, ActsOnTheChosenTileWithoutRedrawingTheWindow) {
     ClickReplace({[&](HWND dialog) {
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), window_);
         EXPECT_FALSE(IsWindowEnabled(window_));
-        ChooseType(dialog, kCboFind, 51);
-        ChooseType(dialog, kCboReplace, 33);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        ChooseType(dialog, IDC_CBO_REPLACE, 33);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     EXPECT_TRUE(IsWindowEnabled(window_));
 
@@ -118,9 +118,9 @@ TEST_F(ReplaceFromMainWindow, ActsOnTheChosenTileWithoutRedrawingTheWindow) {
 TEST_F(ReplaceFromMainWindow, DeletedObjectsKeepTheirMarkersUntilTheTileIsChosenAgain) {
     const RECT marker2_before = child_rect(marker(2));
     ClickReplace({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 51);
-        Click(dialog, kChkDelete);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        Click(dialog, IDC_CHK_DELETE);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     EXPECT_FALSE(EditorTable().object(kTile, 2).in_use);
     EXPECT_EQ(EditorTable().object(kTile, 2).x, 80);
@@ -141,15 +141,15 @@ TEST_F(ReplaceFromMainWindow, TheSaveAfterwardsWritesTheResultIntoTheFile) {
     PumpFor(20);
     ASSERT_EQ(GetListSelection(item(IDC_CBO_OBJECTTYPE)), 17);
     ClickReplace({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 17);
-        ChooseType(dialog, kCboReplace, 0);  // "0 - ???" keeps the object in use
-        Click(dialog, kOptAllTiles);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 17);
+        ChooseType(dialog, IDC_CBO_REPLACE, 0);  // "0 - ???" keeps the object in use
+        Click(dialog, IDC_OPT_ALLTILES);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     ClickReplace({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 51);
-        Click(dialog, kChkDelete);
-        Click(dialog, kCmdReplace);  // all tiles still: the setting was kept
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        Click(dialog, IDC_CHK_DELETE);
+        Click(dialog, IDC_CMD_REPLACEALL);  // all tiles still: the setting was kept
     }});
     // The main window still shows the old type, in-use state and place of slot 1.
     EXPECT_EQ(GetListSelection(item(IDC_CBO_OBJECTTYPE)), 17);

@@ -443,11 +443,11 @@ TEST_F(TileView, ReplaceButtonOpensTheDialogOnTheCurrentTile) {
                 SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
                 SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
             };
-            pick(kCboFind, 33);
-            pick(kCboReplace, 40);
-            SendMessageA(GetDlgItem(dialog, kOptThisTile), BM_CLICK, 0, 0);
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kCmdReplace, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, kCmdReplace)));
+            pick(IDC_CBO_FIND, 33);
+            pick(IDC_CBO_REPLACE, 40);
+            SendMessageA(GetDlgItem(dialog, IDC_OPT_THISTILE), BM_CLICK, 0, 0);
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_CMD_REPLACEALL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_CMD_REPLACEALL)));
         },
         kReplaceDialogClass);
     click(IDC_CMD_REPLACE);
