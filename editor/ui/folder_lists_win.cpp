@@ -281,7 +281,8 @@ void OnMeasureItem(HWND frame, const DirListState* s, MEASUREITEMSTRUCT& m) {
 }
 
 void OnCommand(DirListState& s, HWND control, WORD code) {
-    if (control == s.list && code == LBN_DBLCLK) OpenLine(s, static_cast<int>(SendMessageA(s.list, LB_GETCURSEL, 0, 0)));
+    if (control != s.list || code != LBN_DBLCLK) return;
+    OpenLine(s, static_cast<int>(SendMessageA(s.list, LB_GETCURSEL, 0, 0)));
 }
 
 LRESULT CALLBACK DirListProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp) {
