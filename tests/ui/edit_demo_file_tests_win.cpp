@@ -66,7 +66,7 @@ TEST_F(EditDemoFile, EditsThroughTheWindowEndUpInTheSavedFile) {
     ASSERT_GT(expected.tile(34).object_count, 0);
 
     load_file_by_command(demo_file_);
-    ASSERT_TRUE(EditorFileLoaded());
+    ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
     ASSERT_TRUE(IsWindowVisible(item(IDC_IMG_PCXFILE)));
 
     choose_tile(22);
