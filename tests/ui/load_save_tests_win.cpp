@@ -242,6 +242,34 @@ TEST_F(LoadSave, LongerFileLoadsUpToTheBoundAndAHugeOneIsRefused) {
     EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
 }
 
+// The editor's state is kept in the main window and reached through it, checked: any other
+// window has none, and asking through it changes and shows nothing.
+TEST_F(LoadSave, StateIsReachedOnlyThroughTheMainWindow) {
+    load(table_a());
+    ASSERT_EQ(MainWindow(), window_);
+    HWND other = item(IDC_CMD_LOAD);
+    MessageBoxAnswers boxes(IDOK);
+    EXPECT_FALSE(Load_File(other, data_path_));
+    EXPECT_FALSE(MainWindow_LoadChosenFile(other, data_path_));
+    EXPECT_FALSE(Load_File(nullptr, data_path_));
+    pump_messages();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(MainWindow_IsFileLoaded(other));
+    EXPECT_EQ(MainWindow_GetTable(other), ObjectTable{});
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
+
+    // Access keys are the main window's only: a message to another top-level window of the
+    // thread is left to the ordinary dispatch.
+    MSG message = {};
+    message.hwnd = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(message.hwnd, nullptr);
+    message.message = WM_SYSCHAR;
+    message.wParam = 'l';
+    message.lParam = 1 | (1 << 29);
+    EXPECT_FALSE(HandleMainWindowMessage(message));
+    DestroyWindow(message.hwnd);
+}
+
 TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
     load(table_a());
     // Edits through the window: slot 1 of tile 0 taken out of use; slot 9 (empty) put in use.
