@@ -25,11 +25,11 @@ void AttachSpinner(HWND parent, HWND spinner, const ControlLayout& row) {
 
 }  // namespace
 
-bool CreateLayoutControls(HWND parent, std::span<const ControlLayout> rows, HFONT font, HFONT bold_font) {
+bool CreateLayoutControls(HWND parent, std::span<const ControlLayout> rows, const EditorFonts& fonts) {
     for (const ControlLayout& row : rows) {
         HWND control = CreateRow(parent, row);
         if (control == nullptr) return false;
-        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(row.bold ? bold_font : font), FALSE);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(row.bold ? fonts.bold : fonts.regular), FALSE);
         if (row.buddy != 0) AttachSpinner(parent, control, row);
     }
     return true;

@@ -6,6 +6,8 @@
 
 #include <span>
 
+#include "editor/ui/fonts_win.h"
+
 namespace kvr::ui {
 
 // Makes a control of ours that has a creation function of its own (the picture box, the
@@ -31,9 +33,9 @@ struct ControlLayout {
     CreateControlFunction create = nullptr;
 };
 
-// Creates the rows in their order, which is also the Tab order, each with `font` or
-// `bold_font`; a spinner is attached to its box and given its range. False as soon as one
+// Creates the rows in their order, which is also the Tab order, each with the regular or the
+// bold font; a spinner is attached to its box and given its range. False as soon as one
 // control cannot be created.
-bool CreateLayoutControls(HWND parent, std::span<const ControlLayout> rows, HFONT font, HFONT bold_font);
+bool CreateLayoutControls(HWND parent, std::span<const ControlLayout> rows, const EditorFonts& fonts);
 
 }  // namespace kvr::ui

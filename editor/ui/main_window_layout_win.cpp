@@ -97,7 +97,7 @@ bool CreateMarkers(EditorState& e) {
 }  // namespace
 
 bool CreateMainWindowControls(EditorState& e) {
-    if (!CreateLayoutControls(e.frm_main, kLayout, e.font, e.bold_font)) return false;
+    if (!CreateLayoutControls(e.frm_main, kLayout, e.fonts)) return false;
     KeepControlHandles(e);
     FillList(e.cbo_tile, TileNames.data(), TileNames.size());
     FillList(e.cbo_objecttype, ObjectTypeNames.data(), ObjectTypeNames.size());

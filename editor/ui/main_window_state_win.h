@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/data/object_table.h"
+#include "editor/ui/fonts_win.h"
 #include "editor/ui/marker_geometry.h"
 
 namespace kvr::ui {
@@ -26,7 +27,7 @@ struct EditorState {
     HWND txt_orientation = nullptr, upd_orientation = nullptr;
     std::array<HWND, kSlotCount> object{};
     HWND objectSEL = nullptr, objectUNSEL = nullptr;
-    HFONT font = nullptr, bold_font = nullptr;
+    EditorFonts fonts;
 
     ObjectTable table;
     bool file_loaded = false;

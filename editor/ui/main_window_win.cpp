@@ -31,8 +31,7 @@ bool OnNcCreate(HWND window, const CREATESTRUCTA& create) {
     const auto& options = *static_cast<const MainWindowOptions*>(create.lpCreateParams);
     e->frm_main = window;
     e->program_folder = options.program_folder.empty() ? ProgramFolder() : options.program_folder;
-    e->font = CreateEditorFont(false);
-    e->bold_font = CreateEditorFont(true);
+    e->fonts = CreateEditorFonts();
     return true;
 }
 
@@ -106,8 +105,7 @@ void OnClose(EditorState& e) { ExitCommand(e); }
 void OnDestroy() { PostQuitMessage(0); }
 
 void OnNcDestroy(HWND window, EditorState* e) {
-    DeleteObject(e->font);
-    DeleteObject(e->bold_font);
+    DeleteEditorFonts(e->fonts);
     DeleteWindowState(window, e);
 }
 

@@ -37,8 +37,7 @@ const ControlLayout kLayout[] = {
 
 // Kept in the dialog window, which lives (hidden between openings) until its owner goes.
 struct DialogState {
-    HFONT font = nullptr;
-    HFONT bold_font = nullptr;
+    EditorFonts fonts;
     HWND last_focus = nullptr;           // restored at the next opening
     ReplaceDialogData* data = nullptr;   // set while the dialog is shown
     bool end_requested = false;
@@ -87,15 +86,13 @@ bool OnCommand(HWND dialog, DialogState& s, int id, int code) {
 bool OnNcCreate(HWND dialog) {
     DialogState* s = MakeWindowState<DialogState>(dialog);
     if (s == nullptr) return false;
-    s->font = CreateEditorFont(false);
-    s->bold_font = CreateEditorFont(true);
+    s->fonts = CreateEditorFonts();
     return true;
 }
 
 // Destroyed with its owner: the next opening builds a fresh one.
 void OnNcDestroy(HWND dialog, DialogState* s) {
-    DeleteObject(s->font);
-    DeleteObject(s->bold_font);
+    DeleteEditorFonts(s->fonts);
     DeleteWindowState(dialog, s);
 }
 
@@ -147,7 +144,7 @@ void FitClientArea(HWND window) {
 }
 
 bool CreateControls(HWND dialog, const DialogState& s) {
-    if (!CreateLayoutControls(dialog, kLayout, s.font, s.bold_font)) return false;
+    if (!CreateLayoutControls(dialog, kLayout, s.fonts)) return false;
     for (int list : {IDC_CBO_FIND, IDC_CBO_REPLACE})
         for (const char* name : DialogObjectTypeNames)
             SendDlgItemMessageA(dialog, list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
