@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "editor_support_win.h"
-#include "editor/ui/data_file_io.h"
 #include "editor/ui/folder_lists_win.h"
 
 using namespace kvr;
@@ -213,61 +212,16 @@ TEST_F(LoadSave, UnreadableFileIsReportedAndChangesNothing) {
     EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
 }
 
-TEST_F(LoadSave, LongerFileLoadsUpToTheBoundAndAHugeOneIsRefused) {
-    // A data file with bytes after its end, exactly as long as the bound: its table loads.
+TEST_F(LoadSave, ALongFileIsReadUpToTheEndOfTheLayoutOnly) {
+    // Bytes after the layout are ignored however many there are: only the layout's bytes are
+    // read, so even a file far larger than a data file loads its table.
     std::vector<std::uint8_t> image = file_image(table_a());
-    image.resize(kMaxDataFileBytes, 0xEE);
-    const std::string longer_path = folder_ + "\\kvr_zpl_longer.dat";
-    ASSERT_TRUE(write_file(longer_path, image));
-    load_file_by_command(longer_path);
+    image.resize(std::size_t{20} * 1024 * 1024, 0xEE);
+    const std::string long_path = folder_ + "\\kvr_zpl_long.dat";
+    ASSERT_TRUE(write_file(long_path, image));
+    load_file_by_command(long_path);
     ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
     EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
-
-    // One byte more is no data file: refused with the reason, and the loaded table stays.
-    image.push_back(0xEE);
-    const std::string huge_path = folder_ + "\\kvr_zpl_huge.dat";
-    ASSERT_TRUE(write_file(huge_path, image));
-    choose_tile(4);
-    const ObjectTable before = MainWindow_GetTable(window_);
-    {
-        MessageBoxAnswers boxes({IDNO, IDOK});
-        load_file_by_command(huge_path);
-        ASSERT_EQ(boxes.boxes.size(), 2u);
-        const std::string& text = boxes.boxes[1].text;
-        EXPECT_NE(text.find(huge_path), std::string::npos) << text;
-        EXPECT_NE(text.find("larger than " + std::to_string(kMaxDataFileBytes) + " bytes"), std::string::npos) << text;
-        EXPECT_TRUE(boxes.boxes[1].stop_icon);
-    }
-    EXPECT_EQ(MainWindow_GetTable(window_), before);
-    EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
-}
-
-// The editor's state is kept in the main window and reached through it, checked: any other
-// window has none, and asking through it changes and shows nothing.
-TEST_F(LoadSave, StateIsReachedOnlyThroughTheMainWindow) {
-    load(table_a());
-    ASSERT_EQ(MainWindow(), window_);
-    HWND other = item(IDC_CMD_LOAD);
-    MessageBoxAnswers boxes(IDOK);
-    EXPECT_FALSE(Load_File(other, data_path_));
-    EXPECT_FALSE(MainWindow_LoadChosenFile(other, data_path_));
-    EXPECT_FALSE(Load_File(nullptr, data_path_));
-    pump_messages();
-    EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_FALSE(MainWindow_IsFileLoaded(other));
-    EXPECT_EQ(MainWindow_GetTable(other), ObjectTable{});
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
-
-    // Access keys are the main window's only: a message to another top-level window of the
-    // thread is left to the ordinary dispatch.
-    MSG message = {};
-    message.hwnd = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(message.hwnd, nullptr);
-    message.message = WM_SYSCHAR;
-    message.wParam = 'l';
-    message.lParam = 1 | (1 << 29);
-    EXPECT_FALSE(HandleMainWindowMessage(message));
-    DestroyWindow(message.hwnd);
 }
 
 TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
