@@ -63,8 +63,9 @@ for try in 1 2 3; do
 done
 [ "$updated" -eq 1 ] || echo "going on with the package indexes that are there"
 
+# Another install (unattended upgrades on a fresh machine) may hold dpkg's lock for a while.
 install() {
-  "$apt_get" install -y -qq --no-install-recommends "$@" "${missing[@]}" >"$log" 2>&1
+  "$apt_get" install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "$@" "${missing[@]}" >"$log" 2>&1
 }
 if install; then exit 0; fi
 

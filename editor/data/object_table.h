@@ -1,4 +1,5 @@
-// The editor's one in-memory table: 59 terrain tiles, 64 object slots each.
+// The editor's one in-memory table: 59 terrain tiles, 64 object slots each, and the range of
+// object type codes the editor names.
 #pragma once
 
 #include <array>
@@ -7,8 +8,9 @@
 
 namespace kvr {
 
-inline constexpr int kTileCount = 59;
-inline constexpr int kSlotCount = 64;
+inline constexpr int kTileCount = 59;        // tiles 0..58, in the file's order
+inline constexpr int kSlotCount = 64;        // object slots 0..63 of a tile
+inline constexpr int kObjectTypeCount = 73;  // type codes 0..72; a file may hold others
 
 struct ObjectRecord {
     std::uint8_t type = 0;

@@ -8,7 +8,7 @@
 namespace kvr {
 
 inline constexpr int kNoType = -1;        // a list with nothing selected
-inline constexpr int kTypeListSize = 73;  // the dialog's lists offer codes 0..72
+inline constexpr int kTypeListSize = kObjectTypeCount;  // the dialog's lists offer every type code
 
 struct ReplaceSettings {
     int find_type = kNoType;     // 0..72, or kNoType

@@ -10,11 +10,11 @@ namespace kvr::ui {
 namespace {
 
 // The last value a spinner reported is kept in its GWLP_USERDATA as value + 1 (0: none yet).
-void remember_reported(HWND updown, int value) {
+void RememberReported(HWND updown, int value) {
     SetWindowLongPtrA(updown, GWLP_USERDATA, static_cast<LONG_PTR>(value) + 1);
 }
 
-void notify_command(HWND control, UINT code) {
+void NotifyCommand(HWND control, UINT code) {
     const auto id = static_cast<WORD>(GetDlgCtrlID(control));
     SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
 }
@@ -43,7 +43,7 @@ void SetListSelection(HWND combo, int index) {
     if (index < -1 || index >= count) index = -1;
     if (GetListSelection(combo) == index) return;
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    notify_command(combo, CBN_SELCHANGE);
+    NotifyCommand(combo, CBN_SELCHANGE);
 }
 
 int GetSpinValue(HWND updown) { return static_cast<int>(SendMessageA(updown, UDM_GETPOS32, 0, 0)); }
@@ -63,14 +63,14 @@ void SetSpinValue(HWND updown, int value) {
 void InitSpin(HWND updown, int low, int high, int value) {
     SendMessageA(updown, UDM_SETRANGE32, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
     SendMessageA(updown, UDM_SETPOS32, 0, value);
-    remember_reported(updown, GetSpinValue(updown));
+    RememberReported(updown, GetSpinValue(updown));
 }
 
 bool TakeSpinChange(HWND updown) {
     const int value = GetSpinValue(updown);
     const LONG_PTR stored = GetWindowLongPtrA(updown, GWLP_USERDATA);
     if (stored != 0 && stored - 1 == value) return false;
-    remember_reported(updown, value);
+    RememberReported(updown, value);
     return true;
 }
 
@@ -79,7 +79,7 @@ bool IsChecked(HWND check) { return SendMessageA(check, BM_GETCHECK, 0, 0) != BS
 void SetChecked(HWND check, bool checked) {
     if (IsChecked(check) == checked) return;
     SendMessageA(check, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    notify_command(check, BN_CLICKED);
+    NotifyCommand(check, BN_CLICKED);
 }
 
 }  // namespace kvr::ui

@@ -8,14 +8,14 @@ namespace kvr::ui {
 
 namespace {
 
-FileDialogAnswerer& answerer() {
+FileDialogAnswerer& Answerer() {
     static FileDialogAnswerer instance;
     return instance;
 }
 
 }  // namespace
 
-std::string common_dialog_filter(const std::string& filter) {
+std::string CommonDialogFilter(const std::string& filter) {
     std::string out = filter;
     for (char& c : out) {
         if (c == '|') c = '\0';
@@ -25,14 +25,14 @@ std::string common_dialog_filter(const std::string& filter) {
     return out;
 }
 
-void SetFileDialogAnswerer(FileDialogAnswerer a) { answerer() = std::move(a); }
+void SetFileDialogAnswerer(FileDialogAnswerer a) { Answerer() = std::move(a); }
 
 std::string AskFileName(HWND owner, const FileDialogRequest& request) {
-    if (answerer()) return answerer()(request);
+    if (Answerer()) return Answerer()(request);
 
     char name[MAX_PATH] = {};
     std::strncpy(name, request.file_name.c_str(), MAX_PATH - 1);
-    const std::string filter = common_dialog_filter(request.filter);
+    const std::string filter = CommonDialogFilter(request.filter);
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;

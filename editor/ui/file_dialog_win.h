@@ -27,6 +27,6 @@ using FileDialogAnswerer = std::function<std::string(const FileDialogRequest&)>;
 void SetFileDialogAnswerer(FileDialogAnswerer answerer);
 
 // "A|b|C|d" as the common dialog wants it: "A\0b\0C\0d\0\0".
-std::string common_dialog_filter(const std::string& filter);
+std::string CommonDialogFilter(const std::string& filter);
 
 }  // namespace kvr::ui

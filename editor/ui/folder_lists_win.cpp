@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "editor/ui/folder_tree.h"
+#include "editor/ui/window_state_win.h"
 
-using kvr::ui::FolderLine;
-using kvr::ui::FolderPath;
+namespace kvr::ui {
 
 namespace {
 
@@ -20,20 +20,20 @@ namespace {
 
 constexpr int kDropDownHeight = 160;  // the open list below the closed box
 
-char lower_letter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-void fill_drive_list(HWND combo) {
+void FillDriveList(HWND combo) {
     char roots[26 * 4 + 2] = {};
     const DWORD n = GetLogicalDriveStringsA(sizeof roots, roots);
     if (n == 0 || n >= sizeof roots) return;
     char cwd[MAX_PATH] = {};
     const DWORD cwd_len = GetCurrentDirectoryA(MAX_PATH, cwd);
-    const char current = (cwd_len >= 2 && cwd_len < MAX_PATH && cwd[1] == ':') ? lower_letter(cwd[0]) : '\0';
+    const char current = (cwd_len >= 2 && cwd_len < MAX_PATH && cwd[1] == ':') ? LowerLetter(cwd[0]) : '\0';
 
     int current_index = -1;
     int first_fixed = -1;
     for (const char* root = roots; *root; root += std::strlen(root) + 1) {
-        const char letter = lower_letter(root[0]);
+        const char letter = LowerLetter(root[0]);
         if (letter < 'a' || letter > 'z') continue;
         // The letter only: asking a drive for its volume label can keep the list waiting on
         // an empty or network drive.
@@ -68,31 +68,28 @@ struct DirListState {
     bool has_folder = false;
 };
 
-DirListState* dir_state(HWND frame) {
-    if (frame == nullptr) return nullptr;
-    char name[32];
-    if (GetClassNameA(frame, name, sizeof name) == 0 || lstrcmpiA(name, kDirListClassName) != 0) return nullptr;
-    return reinterpret_cast<DirListState*>(GetWindowLongPtrA(frame, GWLP_USERDATA));
+DirListState* DirListStateOf(HWND frame) {
+    return static_cast<DirListState*>(WindowState(frame, kDirListClassName));
 }
 
-bool is_directory(const std::string& path) {
+bool IsDirectory(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The absolute form of `path`, checked folder by folder, with each name as the disk spells it.
-bool resolve_folder(const std::string& path, FolderPath& out) {
-    if (path.empty() || path.size() > kvr::ui::kMaxFolderPathLength || path.find('\0') != std::string::npos) {
+bool ResolveFolder(const std::string& path, FolderPath& out) {
+    if (path.empty() || path.size() > kMaxFolderPathLength || path.find('\0') != std::string::npos) {
         return false;
     }
     char full[MAX_PATH] = {};
     const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
     if (n == 0 || n >= MAX_PATH) return false;
     FolderPath folder;
-    if (!kvr::ui::split_folder_path(full, folder)) return false;
+    if (!split_folder_path(full, folder)) return false;
 
     const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
-    bool ok = is_directory(folder.root + "\\");
+    bool ok = IsDirectory(folder.root + "\\");
     std::string prefix = folder.root;
     for (std::string& name : folder.folders) {
         if (!ok) break;
@@ -110,39 +107,12 @@ bool resolve_folder(const std::string& path, FolderPath& out) {
     }
     SetErrorMode(old_mode);
     // The disk's spelling (a long name for a short one) may make the path too long.
-    if (!ok || kvr::ui::folder_path_text(folder).size() > kvr::ui::kMaxFolderPathLength) return false;
+    if (!ok || folder_path_text(folder).size() > kMaxFolderPathLength) return false;
     out = std::move(folder);
     return true;
 }
 
-// Names of the visible sub-folders that the ANSI file functions can reach.
-bool list_subfolders(const FolderPath& folder, std::vector<std::string>& out) {
-    const std::string text = kvr::ui::folder_path_text(folder);
-    const std::string pattern = text.back() == '\\' ? text + "*" : text + "\\*";
-    if (pattern.size() >= MAX_PATH) return false;
-    const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
-    WIN32_FIND_DATAA found{};
-    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
-    const DWORD error = GetLastError();
-    SetErrorMode(old_mode);
-    if (h == INVALID_HANDLE_VALUE) return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
-    const std::size_t base_length = text.back() == '\\' ? text.size() : text.size() + 1;
-    do {
-        const char* name = found.cFileName;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) {
-            continue;
-        }
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        // '?' stands for a character the ANSI code page lacks: such a folder cannot be opened.
-        if (std::strchr(name, '?') != nullptr) continue;
-        if (base_length + std::strlen(name) > kvr::ui::kMaxFolderPathLength) continue;
-        out.emplace_back(name);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-    return true;
-}
-
-void fill_list(DirListState& s) {
+void FillList(DirListState& s) {
     SendMessageA(s.list, WM_SETREDRAW, FALSE, 0);
     SendMessageA(s.list, LB_RESETCONTENT, 0, 0);
     for (const FolderLine& line : s.lines) {
@@ -154,31 +124,31 @@ void fill_list(DirListState& s) {
     InvalidateRect(s.list, nullptr, TRUE);
 }
 
-bool show_folder(DirListState& s, const std::string& path) {
+bool ShowFolder(DirListState& s, const std::string& path) {
     FolderPath folder;
     std::vector<std::string> subfolders;
-    if (!resolve_folder(path, folder) || !list_subfolders(folder, subfolders)) return false;
+    if (!ResolveFolder(path, folder) || !ListSubfolders(folder, kMaxSubfolders, subfolders)) return false;
     try {
-        std::vector<FolderLine> lines = kvr::ui::folder_tree_lines(folder, std::move(subfolders));
+        std::vector<FolderLine> lines = folder_tree_lines(folder, std::move(subfolders));
         s.current = std::move(folder);
         s.lines = std::move(lines);
     } catch (const std::bad_alloc&) {
         return false;
     }
     s.has_folder = true;
-    fill_list(s);
+    FillList(s);
     return true;
 }
 
 // The user's double-click or Enter on a line.
-void open_line(DirListState& s, int index) {
+void OpenLine(DirListState& s, int index) {
     FolderPath target;
-    if (!s.has_folder || !kvr::ui::folder_line_path(s.current, s.lines, index, target)) return;
+    if (!s.has_folder || !folder_line_path(s.current, s.lines, index, target)) return;
     // A folder that has gone since it was listed: list the current folder afresh instead.
-    if (!show_folder(s, kvr::ui::folder_path_text(target))) show_folder(s, kvr::ui::folder_path_text(s.current));
+    if (!ShowFolder(s, folder_path_text(target))) ShowFolder(s, folder_path_text(s.current));
 }
 
-int line_height(HWND list, HFONT font) {
+int LineHeight(HWND list, HFONT font) {
     HDC dc = GetDC(list);
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA tm{};
@@ -190,7 +160,7 @@ int line_height(HWND list, HFONT font) {
 
 // A folder in the classic look: yellow with a dark outline; an open one shows its front
 // flap tipped forward.
-void draw_folder_glyph(HDC dc, int x, int y, bool open) {
+void DrawFolderGlyph(HDC dc, int x, int y, bool open) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(128, 96, 0));
     HBRUSH back = CreateSolidBrush(open ? RGB(208, 160, 32) : RGB(255, 216, 80));
     HBRUSH front = CreateSolidBrush(RGB(255, 232, 128));
@@ -210,7 +180,7 @@ void draw_folder_glyph(HDC dc, int x, int y, bool open) {
     DeleteObject(pen);
 }
 
-void draw_line(const DirListState& s, const DRAWITEMSTRUCT& item) {
+void OnDrawItem(const DirListState& s, const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
     const RECT& rc = item.rcItem;
     if (item.itemID == static_cast<UINT>(-1) || item.itemID >= s.lines.size()) {
@@ -221,7 +191,7 @@ void draw_line(const DirListState& s, const DRAWITEMSTRUCT& item) {
     FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
     const int height = rc.bottom - rc.top;
     const int x = rc.left + 2 + line.level * kIndentPerLevel;
-    draw_folder_glyph(dc, x, rc.top + (height - kGlyphHeight) / 2, line.open);
+    DrawFolderGlyph(dc, x, rc.top + (height - kGlyphHeight) / 2, line.open);
 
     HGDIOBJ old_font = s.font ? SelectObject(dc, s.font) : nullptr;
     SIZE size{};
@@ -239,27 +209,32 @@ void draw_line(const DirListState& s, const DRAWITEMSTRUCT& item) {
 }
 
 // Enter opens the line under the caret, also when the list sits in a dialog.
-LRESULT CALLBACK list_key_proc(HWND list, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-    switch (msg) {
-    case WM_GETDLGCODE: {
-        LRESULT code = DefSubclassProc(list, msg, wp, lp);
-        const auto* m = reinterpret_cast<const MSG*>(lp);
-        if (m != nullptr && m->message == WM_KEYDOWN && m->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
-        return code;
+LRESULT OnListGetDlgCode(HWND list, WPARAM wp, LPARAM lp) {
+    LRESULT code = DefSubclassProc(list, WM_GETDLGCODE, wp, lp);
+    const auto* m = reinterpret_cast<const MSG*>(lp);
+    if (m != nullptr && m->message == WM_KEYDOWN && m->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+    return code;
+}
+
+void OnListEnter(HWND list) {
+    if (DirListState* s = DirListStateOf(GetParent(list))) {
+        OpenLine(*s, static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)));
     }
+}
+
+LRESULT CALLBACK ListKeyProc(HWND list, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    switch (msg) {
+    case WM_GETDLGCODE:
+        return OnListGetDlgCode(list, wp, lp);
     case WM_KEYDOWN:
-        if (wp == VK_RETURN) {
-            if (DirListState* s = dir_state(GetParent(list))) {
-                open_line(*s, static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0)));
-            }
-            return 0;
-        }
-        break;
+        if (wp != VK_RETURN) break;
+        OnListEnter(list);
+        return 0;
     case WM_CHAR:
         if (wp == '\r') return 0;  // no beep
         break;
     case WM_NCDESTROY:
-        RemoveWindowSubclass(list, list_key_proc, 0);
+        RemoveWindowSubclass(list, ListKeyProc, 0);
         break;
     default:
         break;
@@ -267,62 +242,82 @@ LRESULT CALLBACK list_key_proc(HWND list, UINT msg, WPARAM wp, LPARAM lp, UINT_P
     return DefSubclassProc(list, msg, wp, lp);
 }
 
-LRESULT CALLBACK dir_list_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp) {
-    DirListState* s = reinterpret_cast<DirListState*>(GetWindowLongPtrA(frame, GWLP_USERDATA));
+// The list box that fills the frame; -1 (creation fails) without it.
+LRESULT OnCreate(HWND frame, DirListState& s) {
+    RECT rc{};
+    GetClientRect(frame, &rc);
+    s.list = CreateWindowExA(WS_EX_CLIENTEDGE, "ListBox", "",
+                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
+                                 LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+                             0, 0, rc.right, rc.bottom, frame, reinterpret_cast<HMENU>(kListId), g_dir_class_instance,
+                             nullptr);
+    if (s.list == nullptr || !SetWindowSubclass(s.list, ListKeyProc, 0, 0)) return -1;
+    return 0;
+}
+
+void OnSize(const DirListState& s, LPARAM size) {
+    if (s.list) MoveWindow(s.list, 0, 0, LOWORD(size), HIWORD(size), TRUE);
+}
+
+void OnSetFocus(const DirListState& s) {
+    if (s.list) SetFocus(s.list);
+}
+
+void OnEnable(const DirListState& s, bool enabled) {
+    if (s.list) EnableWindow(s.list, enabled);
+}
+
+void OnSetFont(DirListState& s, WPARAM font, LPARAM redraw) {
+    if (!s.list) return;
+    s.font = reinterpret_cast<HFONT>(font);
+    SendMessageA(s.list, WM_SETFONT, font, redraw);
+    SendMessageA(s.list, LB_SETITEMHEIGHT, 0, LineHeight(s.list, s.font));
+}
+
+// Sent while the list box is being made, before CreateWindowEx has returned its handle.
+void OnMeasureItem(HWND frame, const DirListState* s, MEASUREITEMSTRUCT& m) {
+    HWND list = GetDlgItem(frame, static_cast<int>(kListId));
+    m.itemHeight = static_cast<UINT>(LineHeight(list ? list : frame, s ? s->font : nullptr));
+}
+
+void OnCommand(DirListState& s, HWND control, WORD code) {
+    if (control != s.list || code != LBN_DBLCLK) return;
+    OpenLine(s, static_cast<int>(SendMessageA(s.list, LB_GETCURSEL, 0, 0)));
+}
+
+LRESULT CALLBACK DirListProc(HWND frame, UINT msg, WPARAM wp, LPARAM lp) {
+    DirListState* s = DirListStateOf(frame);
     switch (msg) {
-    case WM_NCCREATE: {
-        auto* fresh = new (std::nothrow) DirListState;
-        if (fresh == nullptr) return FALSE;
-        SetWindowLongPtrA(frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(fresh));
+    case WM_NCCREATE:
+        if (MakeWindowState<DirListState>(frame) == nullptr) return FALSE;
         break;
-    }
     case WM_NCDESTROY:
-        delete s;
-        SetWindowLongPtrA(frame, GWLP_USERDATA, 0);
+        DeleteWindowState(frame, s);
         break;
-    case WM_CREATE: {
-        RECT rc{};
-        GetClientRect(frame, &rc);
-        s->list = CreateWindowExA(WS_EX_CLIENTEDGE, "ListBox", "",
-                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
-                                      LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
-                                  0, 0, rc.right, rc.bottom, frame, reinterpret_cast<HMENU>(kListId),
-                                  g_dir_class_instance, nullptr);
-        if (s->list == nullptr || !SetWindowSubclass(s->list, list_key_proc, 0, 0)) return -1;
-        return 0;
-    }
+    case WM_CREATE:
+        return s ? OnCreate(frame, *s) : -1;
     case WM_SIZE:
-        if (s && s->list) MoveWindow(s->list, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        if (s) OnSize(*s, lp);
         return 0;
     case WM_SETFOCUS:
-        if (s && s->list) SetFocus(s->list);
+        if (s) OnSetFocus(*s);
         return 0;
     case WM_ENABLE:
-        if (s && s->list) EnableWindow(s->list, static_cast<BOOL>(wp));
+        if (s) OnEnable(*s, wp != 0);
         return 0;
     case WM_SETFONT:
-        if (s && s->list) {
-            s->font = reinterpret_cast<HFONT>(wp);
-            SendMessageA(s->list, WM_SETFONT, wp, lp);
-            SendMessageA(s->list, LB_SETITEMHEIGHT, 0, line_height(s->list, s->font));
-        }
+        if (s) OnSetFont(*s, wp, lp);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s ? s->font : nullptr);
-    case WM_MEASUREITEM: {
-        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
-        // Sent while the list box is being made, before CreateWindowEx has returned its handle.
-        HWND list = GetDlgItem(frame, static_cast<int>(kListId));
-        m->itemHeight = static_cast<UINT>(line_height(list ? list : frame, s ? s->font : nullptr));
+    case WM_MEASUREITEM:
+        OnMeasureItem(frame, s, *reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
         return TRUE;
-    }
     case WM_DRAWITEM:
-        if (s) draw_line(*s, *reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        if (s) OnDrawItem(*s, *reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
         return TRUE;
     case WM_COMMAND:
-        if (s && reinterpret_cast<HWND>(lp) == s->list && HIWORD(wp) == LBN_DBLCLK) {
-            open_line(*s, static_cast<int>(SendMessageA(s->list, LB_GETCURSEL, 0, 0)));
-        }
+        if (s) OnCommand(*s, reinterpret_cast<HWND>(lp), HIWORD(wp));
         return 0;
     default:
         break;
@@ -330,12 +325,12 @@ LRESULT CALLBACK dir_list_proc(HWND frame, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(frame, msg, wp, lp);
 }
 
-bool register_dir_list_class() {
+bool RegisterDirListClass() {
     if (g_dir_class_instance != nullptr) return true;
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = dir_list_proc;
+    wc.lpfnWndProc = DirListProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -351,7 +346,7 @@ HWND CreateDriveList(HWND parent, int id, int left, int top, int width, int heig
     HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
                                  left, top, width, height + kDropDownHeight, parent,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
-    if (combo != nullptr) fill_drive_list(combo);
+    if (combo != nullptr) FillDriveList(combo);
     return combo;
 }
 
@@ -364,7 +359,7 @@ std::string DriveList_GetDrive(HWND list) {
 }
 
 HWND CreateDirList(HWND parent, int id, int left, int top, int width, int height) {
-    if (!register_dir_list_class()) return nullptr;
+    if (!RegisterDirListClass()) return nullptr;
     HWND frame = CreateWindowExA(WS_EX_CONTROLPARENT, kDirListClassName, "", WS_CHILD | WS_VISIBLE, left, top, width,
                                  height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  g_dir_class_instance, nullptr);
@@ -375,13 +370,51 @@ HWND CreateDirList(HWND parent, int id, int left, int top, int width, int height
     return frame;
 }
 
+bool ListSubfolders(const FolderPath& folder, std::size_t max_count, std::vector<std::string>& out) {
+    const std::string text = folder_path_text(folder);
+    const std::string pattern = text.back() == '\\' ? text + "*" : text + "\\*";
+    if (pattern.size() >= MAX_PATH) return false;
+    const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    WIN32_FIND_DATAA found{};
+    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    const DWORD error = GetLastError();
+    SetErrorMode(old_mode);
+    if (h == INVALID_HANDLE_VALUE) return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+    const std::size_t base_length = text.back() == '\\' ? text.size() : text.size() + 1;
+    bool listed = true;
+    do {
+        const char* name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) {
+            continue;
+        }
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        // '?' stands for a character the ANSI code page lacks: such a folder cannot be opened.
+        if (std::strchr(name, '?') != nullptr) continue;
+        if (base_length + std::strlen(name) > kMaxFolderPathLength) continue;
+        if (out.size() == max_count) {
+            listed = false;
+            break;
+        }
+        try {
+            out.emplace_back(name);
+        } catch (const std::bad_alloc&) {
+            listed = false;
+            break;
+        }
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return listed;
+}
+
 bool DirList_SetPath(HWND list, const std::string& path) {
-    DirListState* s = dir_state(list);
-    return s != nullptr && show_folder(*s, path);
+    DirListState* s = DirListStateOf(list);
+    return s != nullptr && ShowFolder(*s, path);
 }
 
 std::string DirList_GetPath(HWND list) {
-    const DirListState* s = dir_state(list);
+    const DirListState* s = DirListStateOf(list);
     if (s == nullptr || !s->has_folder) return {};
-    return kvr::ui::folder_path_text(s->current);
+    return folder_path_text(s->current);
 }
+
+}  // namespace kvr::ui

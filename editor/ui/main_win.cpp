@@ -14,7 +14,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show) 
     UpdateWindow(window);
     // `KVR_ZPL.exe FILE` loads FILE as if it had been chosen in the Load dialog.
     const std::string file = kvr::ui::first_argument(command_line ? command_line : "");
-    if (!file.empty()) kvr::ui::Load_Chosen_File(file);
+    if (!file.empty()) kvr::ui::MainWindow_LoadChosenFile(window, file);
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -1,12 +1,11 @@
-// `frm_main`, the editor's main window, and the editor's shared state: the object table,
-// `FileLoaded` and the window's controls. One main window per run.
+// `frm_main`, the editor's main window: the tile picture with the object markers, the
+// picture folder lists, the tile and object controls and the commands. One main window per
+// run; the window keeps the editor's state (the object table, whether a file is loaded).
 #pragma once
 
 #include <windows.h>
 
 #include <string>
-
-#include "editor/data/object_table.h"
 
 namespace kvr::ui {
 
@@ -54,30 +53,23 @@ struct MainWindowOptions {
 };
 
 // Creates frm_main with every control in its start-up state and runs start-up (the
-// remembered picture folder). The window is not shown yet. Null on failure or when a main
-// window exists already.
+// remembered picture folder). The window is not shown yet. Null on failure or when this
+// thread has a main window already.
 HWND CreateMainWindow(HINSTANCE instance, const MainWindowOptions& options = {});
+// This thread's main window, or null.
 HWND MainWindow();
 
-// For the message loop: access keys and tabbing between controls. True when the message
-// was handled and must not be dispatched.
+// For the message loop: access keys and tabbing between the main window's controls. True
+// when the message was handled and must not be dispatched.
 bool HandleMainWindowMessage(MSG& message);
-
-// The shared module.
-ObjectTable& EditorTable();
-bool EditorFileLoaded();
-int EditorPreviousSelection();
 
 // Reads `path` into the table and shows tile 0, object 0 (the Load command after its
 // dialog). A file that cannot be read is reported in a message box and changes nothing;
-// false then.
-bool Load_File(const std::string& path);
+// false then, and false for a window that is no main window.
+bool Load_File(HWND window, const std::string& path);
 
 // `KVR_ZPL.exe FILE`: loads FILE as if it had been chosen in the Load dialog (the dialog
 // then starts with that name).
-bool Load_Chosen_File(const std::string& path);
-
-// The folder of the running program (no trailing backslash).
-std::string ProgramFolder();
+bool MainWindow_LoadChosenFile(HWND window, const std::string& path);
 
 }  // namespace kvr::ui

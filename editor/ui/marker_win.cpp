@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/ui/marker_pictures.h"
+#include "editor/ui/window_state_win.h"
 
 namespace kvr::ui {
 
@@ -17,15 +18,17 @@ struct MarkerState {
     IndicatorEnd indicator;
 };
 
-MarkerState* state_of(HWND marker) {
+// Unchecked, unlike the other windows' states: a marker is only ever reached through the
+// main window's own handles, and Place_Markers moves 64 of them at a time.
+MarkerState* MarkerStateOf(HWND marker) {
     return reinterpret_cast<MarkerState*>(GetWindowLongPtrA(marker, GWLP_USERDATA));
 }
 
 // Window pixels are whole; the kept place is not.
-int to_pixel(float value) { return static_cast<int>(std::lround(value)); }
+int ToPixel(float value) { return static_cast<int>(std::lround(value)); }
 
-void paint(HWND marker, HDC dc) {
-    const MarkerState* s = state_of(marker);
+void PaintMarker(HWND marker, HDC dc) {
+    const MarkerState* s = MarkerStateOf(marker);
     if (!s) return;
     const int size = marker_size(s->selected);
     RECT all = {0, 0, size, size};
@@ -45,40 +48,45 @@ void paint(HWND marker, HDC dc) {
     }
 }
 
-LRESULT CALLBACK marker_proc(HWND marker, UINT message, WPARAM wparam, LPARAM lparam) {
+void OnPaint(HWND marker) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(marker, &ps);
+    PaintMarker(marker, dc);
+    EndPaint(marker, &ps);
+}
+
+void OnRButtonUp(HWND marker) {
+    SendMessageA(GetParent(marker), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(marker)), MKN_RBUTTONUP),
+                 reinterpret_cast<LPARAM>(marker));
+}
+
+LRESULT CALLBACK MarkerProc(HWND marker, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_NCCREATE:
-        SetWindowLongPtrA(marker, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new MarkerState));
+        if (MakeWindowState<MarkerState>(marker) == nullptr) return FALSE;
         break;
     case WM_NCDESTROY:
-        delete state_of(marker);
-        SetWindowLongPtrA(marker, GWLP_USERDATA, 0);
+        DeleteWindowState(marker, MarkerStateOf(marker));
         break;
     case WM_ERASEBKGND:
-        return 1;  // paint() covers every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(marker, &ps);
-        paint(marker, dc);
-        EndPaint(marker, &ps);
+        return 1;  // PaintMarker covers every pixel
+    case WM_PAINT:
+        OnPaint(marker);
         return 0;
-    }
     case WM_PRINTCLIENT:
-        paint(marker, reinterpret_cast<HDC>(wparam));
+        PaintMarker(marker, reinterpret_cast<HDC>(wparam));
         return 0;
     case WM_RBUTTONUP:
-        SendMessageA(GetParent(marker), WM_COMMAND,
-                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(marker)), MKN_RBUTTONUP),
-                     reinterpret_cast<LPARAM>(marker));
+        OnRButtonUp(marker);
         return 0;
     }
     return DefWindowProcA(marker, message, wparam, lparam);
 }
 
-void move_window(HWND marker, HWND insert_after, UINT flags) {
-    const MarkerState* s = state_of(marker);
+void MoveMarkerWindow(HWND marker, HWND insert_after, UINT flags) {
+    const MarkerState* s = MarkerStateOf(marker);
     const int size = marker_size(s->selected);
-    SetWindowPos(marker, insert_after, to_pixel(s->place.left), to_pixel(s->place.top), size, size,
+    SetWindowPos(marker, insert_after, ToPixel(s->place.left), ToPixel(s->place.top), size, size,
                  flags | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
@@ -87,7 +95,7 @@ void move_window(HWND marker, HWND insert_after, UINT flags) {
 bool RegisterMarkerClass(HINSTANCE instance) {
     WNDCLASSA wc = {};
     if (GetClassInfoA(instance, kMarkerClass, &wc)) return true;
-    wc.lpfnWndProc = marker_proc;
+    wc.lpfnWndProc = MarkerProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = kMarkerClass;
@@ -98,52 +106,50 @@ HWND CreateMarker(HWND parent, int id, MarkerPlace place, bool selected) {
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE));
     if (!RegisterMarkerClass(instance)) return nullptr;
     const int size = marker_size(selected);
-    HWND marker = CreateWindowExA(0, kMarkerClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, to_pixel(place.left),
-                                  to_pixel(place.top), size, size, parent,
+    HWND marker = CreateWindowExA(0, kMarkerClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, ToPixel(place.left),
+                                  ToPixel(place.top), size, size, parent,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (!marker) return nullptr;
-    MarkerState* s = state_of(marker);
+    MarkerState* s = MarkerStateOf(marker);
     s->selected = selected;
     s->place = place;
     return marker;
 }
 
 void Marker_SetPicture(HWND marker, bool selected) {
-    MarkerState* s = state_of(marker);
+    MarkerState* s = MarkerStateOf(marker);
     s->selected = selected;
     s->has_indicator = false;
-    move_window(marker, nullptr, SWP_NOZORDER);
+    MoveMarkerWindow(marker, nullptr, SWP_NOZORDER);
     InvalidateRect(marker, nullptr, FALSE);
 }
 
-bool Marker_ShowsSelected(HWND marker) { return state_of(marker)->selected; }
-
-MarkerPlace Marker_GetPlace(HWND marker) { return state_of(marker)->place; }
+MarkerPlace Marker_GetPlace(HWND marker) { return MarkerStateOf(marker)->place; }
 
 void Marker_SetPlace(HWND marker, MarkerPlace place) {
-    state_of(marker)->place = place;
-    move_window(marker, nullptr, SWP_NOZORDER);
+    MarkerStateOf(marker)->place = place;
+    MoveMarkerWindow(marker, nullptr, SWP_NOZORDER);
 }
 
 void Marker_SetPlaceOnTop(HWND marker, MarkerPlace place) {
-    state_of(marker)->place = place;
-    move_window(marker, HWND_TOP, 0);
+    MarkerStateOf(marker)->place = place;
+    MoveMarkerWindow(marker, HWND_TOP, 0);
 }
 
 void Marker_DrawIndicator(HWND marker, IndicatorEnd end) {
-    MarkerState* s = state_of(marker);
+    MarkerState* s = MarkerStateOf(marker);
     s->has_indicator = true;
     s->indicator = end;
     InvalidateRect(marker, nullptr, FALSE);
 }
 
 void Marker_ClearDrawing(HWND marker) {
-    state_of(marker)->has_indicator = false;
+    MarkerStateOf(marker)->has_indicator = false;
     InvalidateRect(marker, nullptr, FALSE);
 }
 
-bool Marker_HasIndicator(HWND marker) { return state_of(marker)->has_indicator; }
+bool Marker_HasIndicator(HWND marker) { return MarkerStateOf(marker)->has_indicator; }
 
-IndicatorEnd Marker_GetIndicator(HWND marker) { return state_of(marker)->indicator; }
+IndicatorEnd Marker_GetIndicator(HWND marker) { return MarkerStateOf(marker)->indicator; }
 
 }  // namespace kvr::ui

@@ -19,7 +19,6 @@ HWND CreateMarker(HWND parent, int id, MarkerPlace place, bool selected);
 
 // Swaps the picture (and the size with it); anything drawn into the marker is cleared.
 void Marker_SetPicture(HWND marker, bool selected);
-bool Marker_ShowsSelected(HWND marker);
 
 MarkerPlace Marker_GetPlace(HWND marker);
 void Marker_SetPlace(HWND marker, MarkerPlace place);

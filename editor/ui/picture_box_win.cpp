@@ -9,12 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_io.h"
 #include "editor/picture/pcx.h"
+#include "editor/ui/window_state_win.h"
+
+namespace kvr::ui {
 
 namespace {
 
 // A tile picture is 70 KB or so; this only keeps a wrong file from exhausting memory.
-constexpr LONGLONG kMaxFileBytes = 64LL * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024 * 1024;
 // Whole-factor enlargements are made once, at load or scale time, so that painting is a
 // plain copy and every picture pixel covers exactly factor × factor screen pixels. Above
 // this size the picture is stretched while painting instead.
@@ -25,81 +29,29 @@ constexpr float kMaxPercent = 1600.0f;
 HINSTANCE g_class_instance = nullptr;
 
 struct PictureBoxState {
-    kvr::pcx::Image picture;  // as loaded
-    kvr::pcx::Image scaled;   // picture enlarged by a whole factor; empty when stretched instead
+    pcx::Image picture;  // as loaded
+    pcx::Image scaled;   // picture enlarged by a whole factor; empty when stretched instead
     float percent = 100.0f;
     int shown_width = 0;      // size on screen; 0 without a picture
     int shown_height = 0;
 };
 
-PictureBoxState* state_of(HWND box) {
-    if (box == nullptr) return nullptr;
-    char name[32];
-    if (GetClassNameA(box, name, sizeof name) == 0 || lstrcmpiA(name, kPictureBoxClassName) != 0) return nullptr;
-    return reinterpret_cast<PictureBoxState*>(GetWindowLongPtrA(box, GWLP_USERDATA));
+PictureBoxState* PictureBoxStateOf(HWND box) {
+    return static_cast<PictureBoxState*>(WindowState(box, kPictureBoxClassName));
 }
 
-std::string error_text(DWORD code) {
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out = n ? std::string(text, n) : "error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
-        out.pop_back();
-    }
-    return out;
-}
-
-bool read_whole_file(const char* path, std::vector<std::uint8_t>& out, std::string& reason) {
+// The whole file, or false with `reason` naming the file and the cause.
+bool ReadPictureFile(const char* path, std::vector<std::uint8_t>& out, std::string& reason) {
     // No "insert a disk" box from the system for an empty drive: the caller reports the failure.
     const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    const DWORD open_error = GetLastError();
+    const bool read = common::read_whole_file(path, kMaxFileBytes, out, reason);
     SetErrorMode(old_mode);
-    if (file == INVALID_HANDLE_VALUE) {
-        reason = std::string(path) + ": " + error_text(open_error);
-        return false;
-    }
-    bool ok = false;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
-        reason = std::string(path) + ": " + error_text(GetLastError());
-    } else if (size.QuadPart > kMaxFileBytes) {
-        reason = std::string(path) + ": larger than any picture this program shows";
-    } else {
-        try {
-            out.assign(static_cast<std::size_t>(size.QuadPart), 0);
-            std::size_t done = 0;
-            ok = true;
-            while (done < out.size()) {
-                DWORD got = 0;
-                const DWORD want = static_cast<DWORD>(out.size() - done);
-                if (!ReadFile(file, out.data() + done, want, &got, nullptr)) {
-                    reason = std::string(path) + ": " + error_text(GetLastError());
-                    ok = false;
-                    break;
-                }
-                if (got == 0) {  // the file shrank while being read
-                    out.resize(done);
-                    break;
-                }
-                done += got;
-            }
-        } catch (const std::bad_alloc&) {
-            reason = std::string(path) + ": not enough memory";
-            ok = false;
-        }
-    }
-    CloseHandle(file);
-    return ok;
+    return read;
 }
 
 // Recomputes the shown size and the enlarged copy after a load or a scale change.
-void update_shown(PictureBoxState& s) {
-    s.scaled = kvr::pcx::Image{};
+void UpdateShown(PictureBoxState& s) {
+    s.scaled = pcx::Image{};
     if (s.picture.pixels.empty()) {
         s.shown_width = s.shown_height = 0;
         return;
@@ -112,20 +64,20 @@ void update_shown(PictureBoxState& s) {
     const std::size_t pixels = static_cast<std::size_t>(s.shown_width) * static_cast<std::size_t>(s.shown_height);
     if (pixels > kMaxScaledPixels) return;
     try {
-        s.scaled = kvr::pcx::scale(s.picture, whole);
+        s.scaled = pcx::scale(s.picture, whole);
     } catch (const std::bad_alloc&) {
-        s.scaled = kvr::pcx::Image{};  // painting stretches the picture instead
+        s.scaled = pcx::Image{};  // painting stretches the picture instead
     }
 }
 
-void paint_box(HWND box, HDC dc) {
+void PaintBox(HWND box, HDC dc) {
     RECT client{};
     GetClientRect(box, &client);
-    const PictureBoxState* s = state_of(box);
+    const PictureBoxState* s = PictureBoxStateOf(box);
     int w = 0;
     int h = 0;
     if (s != nullptr && !s->picture.pixels.empty()) {
-        const kvr::pcx::Image& src = s->scaled.pixels.empty() ? s->picture : s->scaled;
+        const pcx::Image& src = s->scaled.pixels.empty() ? s->picture : s->scaled;
         w = s->shown_width;
         h = s->shown_height;
         BITMAPINFO info{};
@@ -149,7 +101,7 @@ void paint_box(HWND box, HDC dc) {
     if (below.top < below.bottom && below.left < below.right) FillRect(dc, &below, white);
 }
 
-int shift_state(WPARAM keys) {
+int ShiftState(WPARAM keys) {
     int shift = 0;
     if (keys & MK_SHIFT) shift |= kPictureShiftShift;
     if (keys & MK_CONTROL) shift |= kPictureShiftCtrl;
@@ -157,59 +109,58 @@ int shift_state(WPARAM keys) {
     return shift;
 }
 
-void notify_mouse(HWND box, UINT code, int button, WPARAM keys, LPARAM where) {
+void NotifyMouse(HWND box, UINT code, int button, WPARAM keys, LPARAM where) {
     PictureBoxMouse m{};
     m.hdr.hwndFrom = box;
     m.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(box));
     m.hdr.code = code;
     m.button = button;
-    m.shift = shift_state(keys);
+    m.shift = ShiftState(keys);
     m.x = GET_X_LPARAM(where);
     m.y = GET_Y_LPARAM(where);
     SendMessageA(GetParent(box), WM_NOTIFY, m.hdr.idFrom, reinterpret_cast<LPARAM>(&m));
 }
 
-void button_down(HWND box, int button, WPARAM keys, LPARAM where) {
+void OnButtonDown(HWND box, int button, WPARAM keys, LPARAM where) {
     // The release belongs to the control that saw the press, even outside it.
     SetCapture(box);
-    notify_mouse(box, PBN_MOUSEDOWN, button, keys, where);
+    NotifyMouse(box, PBN_MOUSEDOWN, button, keys, where);
 }
 
-void button_up(HWND box, int button, WPARAM keys, LPARAM where) {
+void OnButtonUp(HWND box, int button, WPARAM keys, LPARAM where) {
     if (GetCapture() == box && (keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
-    notify_mouse(box, PBN_MOUSEUP, button, keys, where);
+    NotifyMouse(box, PBN_MOUSEUP, button, keys, where);
 }
 
-LRESULT CALLBACK picture_box_proc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
+void OnPaint(HWND box) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(box, &ps);
+    PaintBox(box, dc);
+    EndPaint(box, &ps);
+}
+
+LRESULT CALLBACK PictureBoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_NCCREATE: {
-        auto* s = new (std::nothrow) PictureBoxState;
-        if (s == nullptr) return FALSE;
-        SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    case WM_NCCREATE:
+        if (MakeWindowState<PictureBoxState>(box) == nullptr) return FALSE;
         break;
-    }
     case WM_NCDESTROY:
-        delete reinterpret_cast<PictureBoxState*>(GetWindowLongPtrA(box, GWLP_USERDATA));
-        SetWindowLongPtrA(box, GWLP_USERDATA, 0);
+        DeleteWindowState(box, PictureBoxStateOf(box));
         break;
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(box, &ps);
-        paint_box(box, dc);
-        EndPaint(box, &ps);
+    case WM_PAINT:
+        OnPaint(box);
         return 0;
-    }
     case WM_PRINTCLIENT:
-        paint_box(box, reinterpret_cast<HDC>(wp));
+        PaintBox(box, reinterpret_cast<HDC>(wp));
         return 0;
-    case WM_LBUTTONDOWN: button_down(box, kPictureButtonLeft, wp, lp); return 0;
-    case WM_RBUTTONDOWN: button_down(box, kPictureButtonRight, wp, lp); return 0;
-    case WM_MBUTTONDOWN: button_down(box, kPictureButtonMiddle, wp, lp); return 0;
-    case WM_LBUTTONUP: button_up(box, kPictureButtonLeft, wp, lp); return 0;
-    case WM_RBUTTONUP: button_up(box, kPictureButtonRight, wp, lp); return 0;
-    case WM_MBUTTONUP: button_up(box, kPictureButtonMiddle, wp, lp); return 0;
+    case WM_LBUTTONDOWN: OnButtonDown(box, kPictureButtonLeft, wp, lp); return 0;
+    case WM_RBUTTONDOWN: OnButtonDown(box, kPictureButtonRight, wp, lp); return 0;
+    case WM_MBUTTONDOWN: OnButtonDown(box, kPictureButtonMiddle, wp, lp); return 0;
+    case WM_LBUTTONUP: OnButtonUp(box, kPictureButtonLeft, wp, lp); return 0;
+    case WM_RBUTTONUP: OnButtonUp(box, kPictureButtonRight, wp, lp); return 0;
+    case WM_MBUTTONUP: OnButtonUp(box, kPictureButtonMiddle, wp, lp); return 0;
     default:
         break;
     }
@@ -222,7 +173,7 @@ bool RegisterPictureBoxClass(HINSTANCE instance) {
     if (g_class_instance != nullptr) return true;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = picture_box_proc;
+    wc.lpfnWndProc = PictureBoxProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = nullptr;  // painted in WM_PAINT
@@ -241,7 +192,7 @@ HWND CreatePictureBox(HWND parent, int id, int left, int top, int width, int hei
 
 bool PictureBox_LoadFile(HWND box, const char* path, std::string* reason) {
     std::string why;
-    PictureBoxState* s = state_of(box);
+    PictureBoxState* s = PictureBoxStateOf(box);
     bool ok = false;
     if (s == nullptr) {
         why = "not a picture control";
@@ -249,12 +200,12 @@ bool PictureBox_LoadFile(HWND box, const char* path, std::string* reason) {
         why = "no file name";
     } else {
         std::vector<std::uint8_t> data;
-        if (read_whole_file(path, data, why)) {
+        if (ReadPictureFile(path, data, why)) {
             try {
-                kvr::pcx::Image image;
-                if (kvr::pcx::decode(data.data(), data.size(), image, why)) {
+                pcx::Image image;
+                if (pcx::decode(data.data(), data.size(), image, why)) {
                     s->picture = std::move(image);
-                    update_shown(*s);
+                    UpdateShown(*s);
                     InvalidateRect(box, nullptr, FALSE);
                     ok = true;
                 } else {
@@ -270,9 +221,11 @@ bool PictureBox_LoadFile(HWND box, const char* path, std::string* reason) {
 }
 
 void PictureBox_SetScale(HWND box, float percent) {
-    PictureBoxState* s = state_of(box);
+    PictureBoxState* s = PictureBoxStateOf(box);
     if (s == nullptr || !(percent >= kMinPercent && percent <= kMaxPercent)) return;
     s->percent = percent;
-    update_shown(*s);
+    UpdateShown(*s);
     InvalidateRect(box, nullptr, FALSE);
 }
+
+}  // namespace kvr::ui

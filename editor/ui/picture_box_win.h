@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kvr::ui {
+
 inline constexpr char kPictureBoxClassName[] = "KvrPictureBox";
 
 // Window class of the tile picture control; registered once per process (a second call
@@ -44,3 +46,5 @@ inline constexpr int kPictureButtonMiddle = 4;
 inline constexpr int kPictureShiftShift = 1;
 inline constexpr int kPictureShiftCtrl = 2;
 inline constexpr int kPictureShiftAlt = 4;
+
+}  // namespace kvr::ui

@@ -1,10 +1,12 @@
 #include "editor/ui/replace_dialog_win.h"
-#include "editor/ui/fonts_win.h"
 
 #include <algorithm>
 
 #include "editor/data/replace_objects.h"
+#include "editor/ui/control_layout_win.h"
+#include "editor/ui/fonts_win.h"
 #include "editor/ui/vocabularies.h"
+#include "editor/ui/window_state_win.h"
 
 namespace kvr::ui {
 
@@ -16,103 +18,104 @@ constexpr int kDialogClientHeight = 123;
 // height it is created with is its height when dropped down.
 constexpr int kDroppedListHeight = 220;
 
-struct ControlLayout {
-    int id;
-    const char* window_class;
-    const char* caption;
-    DWORD style;
-    int left, top, width, height;
-    bool bold;
-};
-
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 constexpr DWORD kTypeList = kChild | WS_GROUP | WS_VSCROLL | CBS_DROPDOWNLIST;
 
 // Creation order is the focus order: the rows of the layout, top to bottom.
 const ControlLayout kLayout[] = {
-    {kCboFind, "COMBOBOX", "", kTypeList, 8, 8, 193, 21, false},
-    {kCboReplace, "COMBOBOX", "", kTypeList, 8, 40, 193, 21, false},
-    {kCmdReplace, "BUTTON", "Replace All", kChild | WS_GROUP | BS_DEFPUSHBUTTON, 208, 8, 137, 33, false},
-    {kCmdCancel, "BUTTON", "Cancel", kChild | WS_GROUP | BS_PUSHBUTTON, 208, 48, 137, 33, false},
-    {kChkDelete, "BUTTON", "Delete All These Objects", kChild | WS_GROUP | BS_AUTOCHECKBOX, 8, 64, 169, 17, true},
+    {IDC_CBO_FIND, "COMBOBOX", "", kTypeList, 0, 8, 8, 193, kDroppedListHeight, false},
+    {IDC_CBO_REPLACE, "COMBOBOX", "", kTypeList, 0, 8, 40, 193, kDroppedListHeight, false},
+    {IDC_CMD_REPLACEALL, "BUTTON", "Replace All", kChild | WS_GROUP | BS_DEFPUSHBUTTON, 0, 208, 8, 137, 33, false},
+    {IDC_CMD_CANCEL, "BUTTON", "Cancel", kChild | WS_GROUP | BS_PUSHBUTTON, 0, 208, 48, 137, 33, false},
+    {IDC_CHK_DELETE, "BUTTON", "Delete All These Objects", kChild | WS_GROUP | BS_AUTOCHECKBOX, 0, 8, 64, 169, 17,
+     true},
     // One group, so that choosing one option clears the other; the button control keeps
     // the Tab stop on the chosen one, so Tab enters the group there.
-    {kOptThisTile, "BUTTON", "This Tile Only", kChild | WS_GROUP | BS_AUTORADIOBUTTON, 8, 88, 113, 17, true},
-    {kOptAllTiles, "BUTTON", "All Tiles", kChild | BS_AUTORADIOBUTTON, 128, 88, 121, 17, true},
+    {IDC_OPT_THISTILE, "BUTTON", "This Tile Only", kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 8, 88, 113, 17, true},
+    {IDC_OPT_ALLTILES, "BUTTON", "All Tiles", kChild | BS_AUTORADIOBUTTON, 0, 128, 88, 121, 17, true},
 };
 
+// Kept in the dialog window, which lives (hidden between openings) until its owner goes.
 struct DialogState {
-    HWND window = nullptr;
-    HFONT font = nullptr;
-    HFONT bold_font = nullptr;
+    EditorFonts fonts;
     HWND last_focus = nullptr;           // restored at the next opening
     ReplaceDialogData* data = nullptr;   // set while the dialog is shown
     bool end_requested = false;
 };
 
-DialogState g_dialog;
+DialogState* DialogStateOf(HWND dialog) { return static_cast<DialogState*>(WindowState(dialog, kReplaceDialogClass)); }
 
-HWND Control(int id) { return GetDlgItem(g_dialog.window, id); }
-
-bool IsButtonChecked(int id) { return IsDlgButtonChecked(g_dialog.window, id) == BST_CHECKED; }
+bool IsButtonChecked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 // The type code selected in a list, or kNoType.
-int SelectedType(int id) {
-    const LRESULT index = SendMessageA(Control(id), CB_GETCURSEL, 0, 0);
+int SelectedType(HWND dialog, int id) {
+    const LRESULT index = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
     return index == CB_ERR ? kNoType : static_cast<int>(index);
 }
 
-void End_Dialog() { g_dialog.end_requested = true; }
+void RequestEnd(DialogState& s) { s.end_requested = true; }
 
-void Replace_All() {
-    if (g_dialog.data != nullptr && g_dialog.data->table != nullptr) {
+void ReplaceAllCommand(HWND dialog, DialogState& s) {
+    if (s.data != nullptr && s.data->table != nullptr) {
         ReplaceSettings settings;
-        settings.find_type = SelectedType(kCboFind);
-        settings.replace_type = SelectedType(kCboReplace);
-        settings.delete_found = IsButtonChecked(kChkDelete);
-        settings.all_tiles = IsButtonChecked(kOptAllTiles);
-        settings.current_tile = g_dialog.data->current_tile;
-        replace_objects(*g_dialog.data->table, settings);
+        settings.find_type = SelectedType(dialog, IDC_CBO_FIND);
+        settings.replace_type = SelectedType(dialog, IDC_CBO_REPLACE);
+        settings.delete_found = IsButtonChecked(dialog, IDC_CHK_DELETE);
+        settings.all_tiles = IsButtonChecked(dialog, IDC_OPT_ALLTILES);
+        settings.current_tile = s.data->current_tile;
+        replace_objects(*s.data->table, settings);
     }
-    End_Dialog();
+    RequestEnd(s);
 }
 
 // Deleting does not consult the replacement list; its selection is kept for later.
-void chk_delete_Click() { EnableWindow(Control(kCboReplace), !IsButtonChecked(kChkDelete)); }
+void OnDeleteClick(HWND dialog) {
+    EnableWindow(GetDlgItem(dialog, IDC_CBO_REPLACE), !IsButtonChecked(dialog, IDC_CHK_DELETE));
+}
 
-bool OnCommand(int id, int code) {
+bool OnCommand(HWND dialog, DialogState& s, int id, int code) {
     if (code != BN_CLICKED) return false;
     switch (id) {
-        case kCmdReplace: Replace_All(); return true;
-        case kCmdCancel: End_Dialog(); return true;
-        case kChkDelete: chk_delete_Click(); return true;
+        case IDC_CMD_REPLACEALL: ReplaceAllCommand(dialog, s); return true;
+        case IDC_CMD_CANCEL: RequestEnd(s); return true;
+        case IDC_CHK_DELETE: OnDeleteClick(dialog); return true;
         default: return false;
     }
 }
 
-LRESULT CALLBACK ReplaceDialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+bool OnNcCreate(HWND dialog) {
+    DialogState* s = MakeWindowState<DialogState>(dialog);
+    if (s == nullptr) return false;
+    s->fonts = CreateEditorFonts();
+    return true;
+}
+
+// Destroyed with its owner: the next opening builds a fresh one.
+void OnNcDestroy(HWND dialog, DialogState* s) {
+    DeleteEditorFonts(s->fonts);
+    DeleteWindowState(dialog, s);
+}
+
+LRESULT CALLBACK ReplaceDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE && !OnNcCreate(dialog)) return FALSE;
+    DialogState* s = DialogStateOf(dialog);
     switch (message) {
         case WM_COMMAND:
-            if (window == g_dialog.window && OnCommand(LOWORD(wparam), HIWORD(wparam))) return 0;
+            if (s != nullptr && OnCommand(dialog, *s, LOWORD(wparam), HIWORD(wparam))) return 0;
             break;
         case WM_CLOSE:
             // The close box hides the dialog like Cancel: nothing in the table changes.
-            End_Dialog();
+            if (s != nullptr) RequestEnd(*s);
             return 0;
         case WM_NCDESTROY:
-            // Destroyed with its owner: the next opening builds a fresh one.
-            if (window == g_dialog.window) {
-                DeleteObject(g_dialog.font);
-                DeleteObject(g_dialog.bold_font);
-                g_dialog = DialogState{nullptr, nullptr, nullptr, nullptr, g_dialog.data, true};
-            }
+            if (s != nullptr) OnNcDestroy(dialog, s);
             break;
         default:
             break;
     }
     // Our own window class with the dialog manager's default behaviour: default and cancel
     // buttons, Tab order, focus kept across activation.
-    return DefDlgProcA(window, message, wparam, lparam);
+    return DefDlgProcA(dialog, message, wparam, lparam);
 }
 
 bool RegisterReplaceDialogClass(HINSTANCE instance) {
@@ -140,22 +143,13 @@ void FitClientArea(HWND window) {
     SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool CreateControls(HWND dialog, HINSTANCE instance) {
-    for (const ControlLayout& c : kLayout) {
-        const bool list = lstrcmpA(c.window_class, "COMBOBOX") == 0;
-        const int height = list ? kDroppedListHeight : c.height;
-        HWND control = CreateWindowExA(0, c.window_class, c.caption, c.style, c.left, c.top, c.width,
-                                       height, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                                       instance, nullptr);
-        if (control == nullptr) return false;
-        SendMessageA(control, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(c.bold ? g_dialog.bold_font : g_dialog.font), FALSE);
-    }
-    for (int list : {kCboFind, kCboReplace})
+bool CreateControls(HWND dialog, const DialogState& s) {
+    if (!CreateLayoutControls(dialog, kLayout, s.fonts)) return false;
+    for (int list : {IDC_CBO_FIND, IDC_CBO_REPLACE})
         for (const char* name : DialogObjectTypeNames)
-            SendMessageA(GetDlgItem(dialog, list), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    CheckRadioButton(dialog, kOptThisTile, kOptAllTiles, kOptThisTile);
-    SendMessageA(dialog, DM_SETDEFID, kCmdReplace, 0);
+            SendDlgItemMessageA(dialog, list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    CheckRadioButton(dialog, IDC_OPT_THISTILE, IDC_OPT_ALLTILES, IDC_OPT_THISTILE);
+    SendMessageA(dialog, DM_SETDEFID, IDC_CMD_REPLACEALL, 0);
     return true;
 }
 
@@ -170,12 +164,8 @@ HWND CreateReplaceDialog(HWND owner) {
                                   frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
                                   instance, nullptr);
     if (dialog == nullptr) return nullptr;
-    g_dialog.window = dialog;
-    g_dialog.font = CreateEditorFont(false);
-    g_dialog.bold_font = CreateEditorFont(true);
-    g_dialog.last_focus = nullptr;
-    if (!CreateControls(dialog, instance)) {
-        DestroyWindow(dialog);  // WM_NCDESTROY clears g_dialog
+    if (!CreateControls(dialog, *DialogStateOf(dialog))) {
+        DestroyWindow(dialog);
         return nullptr;
     }
     FitClientArea(dialog);
@@ -202,8 +192,8 @@ void CentreOverOwner(HWND dialog, HWND owner) {
 }
 
 // The control that had the focus when the dialog was last hidden, else the first one.
-void RestoreFocus(HWND dialog) {
-    HWND focus = g_dialog.last_focus;
+void RestoreFocus(HWND dialog, const DialogState& s) {
+    HWND focus = s.last_focus;
     if (focus == nullptr || !IsChild(dialog, focus) || !IsWindowEnabled(focus))
         focus = GetNextDlgTabItem(dialog, nullptr, FALSE);
     SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
@@ -213,7 +203,7 @@ void RestoreFocus(HWND dialog) {
 // ends it too and is put back for the program's main loop.
 void RunModalLoop(HWND dialog) {
     MSG msg;
-    while (!g_dialog.end_requested && g_dialog.window == dialog) {
+    for (const DialogState* s = DialogStateOf(dialog); s != nullptr && !s->end_requested; s = DialogStateOf(dialog)) {
         const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0) {
             PostQuitMessage(static_cast<int>(msg.wParam));
@@ -229,37 +219,37 @@ void RunModalLoop(HWND dialog) {
 
 }  // namespace
 
-HWND ReplaceDialogWindow() { return g_dialog.window; }
+HWND ReplaceDialogWindow() { return FindThreadWindow(kReplaceDialogClass); }
 
 void ShowReplaceDialog(ReplaceDialogData& data) {
-    if (g_dialog.data != nullptr) return;  // already shown: the owner is disabled meanwhile
     if (data.owner == nullptr || data.table == nullptr) return;
 
-    HWND dialog = g_dialog.window;
+    HWND dialog = ReplaceDialogWindow();
     if (dialog == nullptr) dialog = CreateReplaceDialog(data.owner);
-    if (dialog == nullptr) return;
+    DialogState* s = DialogStateOf(dialog);
+    if (s == nullptr || s->data != nullptr) return;  // shown already: the owner is disabled meanwhile
     if (GetWindow(dialog, GW_OWNER) != data.owner)
         SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(data.owner));
 
-    g_dialog.data = &data;
-    g_dialog.end_requested = false;
+    s->data = &data;
+    s->end_requested = false;
     CentreOverOwner(dialog, data.owner);
     EnableWindow(data.owner, FALSE);
     ShowWindow(dialog, SW_SHOW);
-    RestoreFocus(dialog);
+    RestoreFocus(dialog, *s);
 
     RunModalLoop(dialog);
 
     // Enable the owner before hiding, so that it, not some other program, becomes active.
     EnableWindow(data.owner, TRUE);
-    if (g_dialog.window == dialog) {
-        HWND focus = GetFocus();
-        g_dialog.last_focus = IsChild(dialog, focus) ? focus : nullptr;
-        ShowWindow(dialog, SW_HIDE);
-        if (IsWindow(data.owner) && GetActiveWindow() != data.owner) SetActiveWindow(data.owner);
-    }
-    g_dialog.data = nullptr;
-    g_dialog.end_requested = false;
+    s = DialogStateOf(dialog);  // gone when the owner was destroyed meanwhile
+    if (s == nullptr) return;
+    HWND focus = GetFocus();
+    s->last_focus = IsChild(dialog, focus) ? focus : nullptr;
+    ShowWindow(dialog, SW_HIDE);
+    if (IsWindow(data.owner) && GetActiveWindow() != data.owner) SetActiveWindow(data.owner);
+    s->data = nullptr;
+    s->end_requested = false;
 }
 
 }  // namespace kvr::ui

@@ -19,23 +19,23 @@ struct ReplaceDialogData {
 // All, Cancel, Esc or its close box). Does not redraw the owner afterwards.
 void ShowReplaceDialog(ReplaceDialogData& data);
 
-// The dialog window of this process, or null before its first opening (or after its
+// The dialog window of this thread, or null before its first opening (or after its
 // owner was destroyed, which takes the owned dialog with it).
 HWND ReplaceDialogWindow();
 
 inline constexpr char kReplaceDialogClass[] = "KvrFindReplace";
 inline constexpr char kReplaceDialogCaption[] = "Find & Replace";
 
-// Control IDs. Replace All and Cancel carry IDOK and IDCANCEL so that Enter and Esc
-// reach them through the dialog manager.
+// Control IDs of frm_replace. Replace All and Cancel carry IDOK and IDCANCEL so that Enter
+// and Esc reach them through the dialog manager.
 enum ReplaceDialogControl : int {
-    kCboFind = 201,
-    kCboReplace = 202,
-    kCmdReplace = IDOK,
-    kCmdCancel = IDCANCEL,
-    kChkDelete = 203,
-    kOptThisTile = 204,
-    kOptAllTiles = 205,
+    IDC_CBO_FIND = 201,
+    IDC_CBO_REPLACE = 202,
+    IDC_CMD_REPLACEALL = IDOK,
+    IDC_CMD_CANCEL = IDCANCEL,
+    IDC_CHK_DELETE = 203,
+    IDC_OPT_THISTILE = 204,
+    IDC_OPT_ALLTILES = 205,
 };
 
 }  // namespace kvr::ui

@@ -2,53 +2,46 @@
 
 #include <windows.h>
 
+#include "common/system_error_win.h"
 #include "editor/data/kvr_file.h"
 
 namespace kvr::ui {
 
 namespace {
 
-std::string folder_of(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\/");
     if (cut == std::string::npos) return ".";
     if (cut == 0 || (cut == 2 && path[1] == ':')) return path.substr(0, cut + 1);  // a root
     return path.substr(0, cut);
 }
 
-bool fail(std::string& reason, const std::string& text) {
+bool Fail(std::string& reason, const std::string& text) {
     reason = text;
     return false;
 }
 
-bool fail_with_last_error(std::string& reason) { return fail(reason, SystemErrorText(GetLastError())); }
+// The system's text as a sentence, as the program's own reasons are written.
+std::string ErrorSentence(DWORD code) { return common::SystemErrorText(code) + "."; }
+
+bool FailWithLastError(std::string& reason) { return Fail(reason, ErrorSentence(GetLastError())); }
 
 }  // namespace
-
-std::string SystemErrorText(unsigned long code) {
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string out = n && text ? std::string(text, n) : "Error " + std::to_string(code) + ".";
-    if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
-    return out;
-}
 
 bool WriteDataFileSafely(const std::string& target, const std::uint8_t* image, std::string& reason) {
     const DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(reason, "It is a folder.");
-        if (attributes & FILE_ATTRIBUTE_READONLY) return fail(reason, "The file is read-only.");
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Fail(reason, "It is a folder.");
+        if (attributes & FILE_ATTRIBUTE_READONLY) return Fail(reason, "The file is read-only.");
     }
 
     char temporary[MAX_PATH] = {};
-    if (!GetTempFileNameA(folder_of(target).c_str(), "kvr", 0, temporary)) return fail_with_last_error(reason);
+    if (!GetTempFileNameA(FolderOf(target).c_str(), "kvr", 0, temporary)) return FailWithLastError(reason);
 
     HANDLE file = CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        fail_with_last_error(reason);
+        FailWithLastError(reason);
         DeleteFileA(temporary);
         return false;
     }
@@ -75,10 +68,10 @@ bool WriteDataFileSafely(const std::string& target, const std::uint8_t* image, s
 
     if (!all_written || !flushed) {
         DeleteFileA(temporary);
-        return fail(reason, SystemErrorText(!all_written ? write_error : flush_error));
+        return Fail(reason, ErrorSentence(!all_written ? write_error : flush_error));
     }
     if (!MoveFileExA(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        fail_with_last_error(reason);
+        FailWithLastError(reason);
         DeleteFileA(temporary);
         return false;
     }

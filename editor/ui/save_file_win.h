@@ -12,7 +12,4 @@ namespace kvr::ui {
 // (deleted as far as possible) has changed, and `reason` says why in a sentence.
 bool WriteDataFileSafely(const std::string& target, const std::uint8_t* image, std::string& reason);
 
-// The system's text for an error code, without the trailing line break.
-std::string SystemErrorText(unsigned long code);
-
 }  // namespace kvr::ui

@@ -1,10 +1,10 @@
 #include "editor/ui/vocabularies.h"
 
-#include "editor/data/object_table.h"
-
 namespace kvr::ui {
 
-const std::array<const char*, kObjectTypeCount> ObjectTypeNames = {
+// std::to_array takes its size from the entries, so a list one entry short or long of its
+// count does not compile.
+const std::array<const char*, kObjectTypeCount> ObjectTypeNames = std::to_array<const char*>({
     "0 - ???", "1 - Oil plant", "2 - Ball bearing plant", "3 - Chemical plant",
     "4 - Aircraft factory", "5 - Airfield", "6 - Armaments factory", "7 - RR station",
     "8 - Shipyard", "9 - U-boat pen", "10 - V-1 site", "11 - Road Bridge Stone",
@@ -22,7 +22,7 @@ const std::array<const char*, kObjectTypeCount> ObjectTypeNames = {
     "63 - Cathedral", "64 - Farm", "65 - Manor house", "66 - Chateau", "67 - Windmill",
     "68 - House", "69 - Parachutist", "70 - People Milling", "71 - People Marching",
     "72 - Destroyer",
-};
+});
 
 namespace {
 
@@ -37,7 +37,7 @@ std::array<const char*, kObjectTypeCount> dialog_type_names() {
 
 const std::array<const char*, kObjectTypeCount> DialogObjectTypeNames = dialog_type_names();
 
-const std::array<const char*, kTileNameCount> TileNames = {
+const std::array<const char*, kTileCount> TileNames = std::to_array<const char*>({
     "00 - Field8", "01 - Grass",  "02 - Water",  "03 - Coast1", "04 - Coast3", "05 - Coast2",
     "06 - Field1", "07 - Field2", "08 - Field5", "09 - Field4", "10 - City1",  "11 - City2",
     "12 - City3",  "13 - City4",  "14 - River1", "15 - River2", "16 - River9", "17 - River4",
@@ -48,10 +48,26 @@ const std::array<const char*, kTileNameCount> TileNames = {
     "42 - City5",  "43 - RivrND", "44 - Coast6", "45 - Road10", "46 - City9",  "47 - Field6",
     "48 - City7",  "49 - City8",  "50 - CostU1", "51 - CostU2", "52 - CostBR", "53 - RivrBR",
     "54 - RivrFK", "55 - CostRV", "56 - RivrTR", "57 - CostCT", "58 - CostTR",
-};
+});
+
+namespace {
+
+// A tile entry without its number and dash ("00 - ").
+std::string_view name_in_entry(std::string_view tile_entry) {
+    return tile_entry.size() > 5 ? tile_entry.substr(5) : std::string_view{};
+}
+
+const char* entry_of(int tile) {
+    if (tile < 0 || tile >= kTileCount) index_out_of_range("tile", tile, kTileCount);
+    return TileNames[static_cast<std::size_t>(tile)];
+}
+
+}  // namespace
+
+std::string_view tile_name(int tile) { return name_in_entry(entry_of(tile)); }
 
 std::string picture_file_name(std::string_view tile_entry) {
-    std::string name(tile_entry.size() > 5 ? tile_entry.substr(5) : std::string_view{});
+    std::string name(name_in_entry(tile_entry));
     if (!name.empty() && std::string_view(name).substr(0, name.size() - 1) == "City") {
         name = "alcty" + name.substr(name.size() - 1);
         if (name == "alcty1") name = "alcty";
@@ -59,10 +75,7 @@ std::string picture_file_name(std::string_view tile_entry) {
     return "bn" + name + ".pcx";
 }
 
-std::string tile_picture_file_name(int tile) {
-    if (tile < 0 || tile >= kTileNameCount) index_out_of_range("tile", tile, kTileNameCount);
-    return picture_file_name(TileNames[static_cast<std::size_t>(tile)]);
-}
+std::string tile_picture_file_name(int tile) { return picture_file_name(entry_of(tile)); }
 
 std::string tile_picture_path(const std::string& folder, int tile) {
     return folder + "\\" + tile_picture_file_name(tile);

@@ -6,13 +6,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/file_io.h"
 #include "editor/data/kvr_file.h"
+#include "editor/ui/vocabularies.h"
 #include "tools/demo_data/demo_objects.h"
 #include "tools/demo_data/tile_layout.h"
 #include "tools/demo_data/tile_maps.h"
@@ -54,22 +55,26 @@ double share(const TileMaps& m, std::initializer_list<Use> uses) {
     return static_cast<double>(n) / kPixels;
 }
 
-std::string name_of(int tile) { return std::string(tile_picture_names()[static_cast<std::size_t>(tile)]); }
+std::string name_of(int tile) { return std::string(ui::tile_name(tile)); }
 bool starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The picture file names the editor looks for, in tile order.
+const char* const kPictureFiles[kTileCount] = {
+    "bnField8.pcx", "bnGrass.pcx",  "bnWater.pcx",  "bnCoast1.pcx", "bnCoast3.pcx", "bnCoast2.pcx", "bnField1.pcx",
+    "bnField2.pcx", "bnField5.pcx", "bnField4.pcx", "bnalcty.pcx",  "bnalcty2.pcx", "bnalcty3.pcx", "bnalcty4.pcx",
+    "bnRiver1.pcx", "bnRiver2.pcx", "bnRiver9.pcx", "bnRiver4.pcx", "bnRiver5.pcx", "bnRiver6.pcx", "bnRiver7.pcx",
+    "bnRiver8.pcx", "bnMount1.pcx", "bnMount4.pcx", "bnMount3.pcx", "bnMount2.pcx", "bnForst4.pcx", "bnForst1.pcx",
+    "bnForst5.pcx", "bnForst6.pcx", "bnForst3.pcx", "bnForst2.pcx", "bnCoast4.pcx", "bnCoast5.pcx", "bnRoad1.pcx",
+    "bnRoad2.pcx",  "bnRoad6.pcx",  "bnRoad4.pcx",  "bnField7.pcx", "bnRoad8.pcx",  "bnRoad9.pcx",  "bnForst7.pcx",
+    "bnalcty5.pcx", "bnRivrND.pcx", "bnCoast6.pcx", "bnRoad10.pcx", "bnalcty9.pcx", "bnField6.pcx", "bnalcty7.pcx",
+    "bnalcty8.pcx", "bnCostU1.pcx", "bnCostU2.pcx", "bnCostBR.pcx", "bnRivrBR.pcx", "bnRivrFK.pcx", "bnCostRV.pcx",
+    "bnRivrTR.pcx", "bnCostCT.pcx", "bnCostTR.pcx",
+};
+
 TEST(DemoPictures, FileNamesFollowTheTileNames) {
-    const char* expected[kTileCount] = {
-        "bnField8.pcx", "bnGrass.pcx",  "bnWater.pcx",  "bnCoast1.pcx", "bnCoast3.pcx", "bnCoast2.pcx", "bnField1.pcx",
-        "bnField2.pcx", "bnField5.pcx", "bnField4.pcx", "bnalcty.pcx",  "bnalcty2.pcx", "bnalcty3.pcx", "bnalcty4.pcx",
-        "bnRiver1.pcx", "bnRiver2.pcx", "bnRiver9.pcx", "bnRiver4.pcx", "bnRiver5.pcx", "bnRiver6.pcx", "bnRiver7.pcx",
-        "bnRiver8.pcx", "bnMount1.pcx", "bnMount4.pcx", "bnMount3.pcx", "bnMount2.pcx", "bnForst4.pcx", "bnForst1.pcx",
-        "bnForst5.pcx", "bnForst6.pcx", "bnForst3.pcx", "bnForst2.pcx", "bnCoast4.pcx", "bnCoast5.pcx", "bnRoad1.pcx",
-        "bnRoad2.pcx",  "bnRoad6.pcx",  "bnRoad4.pcx",  "bnField7.pcx", "bnRoad8.pcx",  "bnRoad9.pcx",  "bnForst7.pcx",
-        "bnalcty5.pcx", "bnRivrND.pcx", "bnCoast6.pcx", "bnRoad10.pcx", "bnalcty9.pcx", "bnField6.pcx", "bnalcty7.pcx",
-        "bnalcty8.pcx", "bnCostU1.pcx", "bnCostU2.pcx", "bnCostBR.pcx", "bnRivrBR.pcx", "bnRivrFK.pcx", "bnCostRV.pcx",
-        "bnRivrTR.pcx", "bnCostCT.pcx", "bnCostTR.pcx",
-    };
-    for (int t = 0; t < kTileCount; ++t) EXPECT_EQ(tile_picture_file(t), expected[t]) << "tile " << t;
+    const std::filesystem::path out = "out";
+    for (int t = 0; t < kTileCount; ++t)
+        EXPECT_EQ(tile_picture_output(out, t), out / "tiles" / kPictureFiles[t]) << "tile " << t;
 }
 
 TEST(DemoPictures, PpmCarriesThePaletteColours) {
@@ -177,6 +182,11 @@ TEST(DemoPictures, TilesShowWhatTheirNamesSay) {
         }
         EXPECT_EQ(share(m, {Use::Runway}) > 0, name == "Field8");
     }
+}
+
+TEST(DemoPictures, TileOutsideTheDemoIsAProgrammingError) {
+    EXPECT_DEATH(tile_layout(kTileCount), "tile index 59 outside 0..58");
+    EXPECT_DEATH(tile_layout(-1), "tile index -1 outside 0..58");
 }
 
 TEST(DemoObjects, TableIsAPackedCountedFile) {
@@ -324,8 +334,10 @@ TEST(DemoObjects, BridgesLieAlongTheirRoad) {
 #ifdef KVR_DEMO_OUTPUT
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    EXPECT_TRUE(common::read_whole_file(path, 1 << 20, bytes, reason)) << reason;
+    return bytes;
 }
 
 // The pixels of an 8-bit run-length PCX as RGB triples via its own palette.
@@ -373,7 +385,10 @@ TEST(DemoFiles, DataFileIsTheDemoTable) {
 
 TEST(DemoFiles, EveryTilePictureIsAnEightBitPcxOfItsTile) {
     for (int t = 0; t < kTileCount; ++t) {
-        const std::string path = std::string(KVR_DEMO_OUTPUT) + "/tiles/" + tile_picture_file(t);
+        const std::filesystem::path picture = tile_picture_output(KVR_DEMO_OUTPUT, t);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(picture).replace_extension(".ppm")))
+            << "the PPM of " << picture << " was left behind";
+        const std::string path = picture.string();
         const std::vector<std::uint8_t> f = read_file(path);
         std::string reason;
         ASSERT_TRUE(check_pcx_8bit(f, kTileSize, kTileSize, reason)) << path << ": " << reason;

@@ -15,7 +15,7 @@ namespace controls_test {
 
 // Everything the test parent received from its children, in order.
 struct Received {
-    std::vector<PictureBoxMouse> mice;
+    std::vector<kvr::ui::PictureBoxMouse> mice;
     std::vector<std::pair<int, int>> commands;  // control id, notification code
 };
 
@@ -27,8 +27,8 @@ inline Received& received() {
 inline LRESULT CALLBACK parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NOTIFY) {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
-        if (hdr->code == PBN_MOUSEDOWN || hdr->code == PBN_MOUSEUP) {
-            received().mice.push_back(*reinterpret_cast<const PictureBoxMouse*>(lp));
+        if (hdr->code == kvr::ui::PBN_MOUSEDOWN || hdr->code == kvr::ui::PBN_MOUSEUP) {
+            received().mice.push_back(*reinterpret_cast<const kvr::ui::PictureBoxMouse*>(lp));
         }
         return 0;
     }

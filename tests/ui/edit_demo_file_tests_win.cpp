@@ -66,7 +66,7 @@ TEST_F(EditDemoFile, EditsThroughTheWindowEndUpInTheSavedFile) {
     ASSERT_GT(expected.tile(34).object_count, 0);
 
     load_file_by_command(demo_file_);
-    ASSERT_TRUE(EditorFileLoaded());
+    ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
     ASSERT_TRUE(IsWindowVisible(item(IDC_IMG_PCXFILE)));
 
     choose_tile(22);
@@ -116,9 +116,9 @@ TEST_F(EditDemoFile, EditsThroughTheWindowEndUpInTheSavedFile) {
         }
     }
     replace_all({[](HWND dialog) {
-        ChooseType(dialog, kCboFind, 53);
-        ChooseType(dialog, kCboReplace, 17);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 53);
+        ChooseType(dialog, IDC_CBO_REPLACE, 17);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     for (int t = 0; t < kTileCount; ++t) {
         for (ObjectRecord& r : expected.tile(t).objects) {
@@ -129,10 +129,10 @@ TEST_F(EditDemoFile, EditsThroughTheWindowEndUpInTheSavedFile) {
         }
     }
     replace_all({[](HWND dialog) {
-        ChooseType(dialog, kCboFind, 68);
-        Click(dialog, kChkDelete);
-        Click(dialog, kOptAllTiles);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 68);
+        Click(dialog, IDC_CHK_DELETE);
+        Click(dialog, IDC_OPT_ALLTILES);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     EXPECT_GT(retyped, 0) << "the demo tile holds no type 53 to change";
     EXPECT_GT(deleted, 0) << "the demo file holds no type 68 to delete";

@@ -15,6 +15,7 @@
 #include "editor/data/kvr_file.h"
 #include "editor/ui/control_events_win.h"
 #include "editor/ui/file_dialog_win.h"
+#include "editor/ui/main_window_test_access_win.h"
 #include "editor/ui/main_window_win.h"
 #include "editor/ui/marker_win.h"
 #include "editor/ui/pcxdir_file.h"

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::vector<double> loads;
     for (int i = 0; i < rounds * 5; ++i) {
         const double start = now_ms();
-        if (!Load_File(data)) return 1;
+        if (!Load_File(window, data)) return 1;
         loads.push_back(now_ms() - start);
         pump();
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 using controls_test::capture_client;
 using controls_test::make_parent;
 using controls_test::pump;
+using namespace kvr::ui;
 
 namespace {
 
@@ -313,6 +315,20 @@ TEST_F(FolderListsTest, RefusesWhatItCannotShowAndKeepsTheOldFolder) {
     }
     EXPECT_FALSE(DirList_SetPath(parent_, tiles_));
     EXPECT_EQ(DirList_GetPath(parent_), "");
+}
+
+// A folder's listing is bounded before it is taken: the directory list refuses a folder
+// with more sub-folders than kMaxSubfolders, as one that cannot be listed.
+TEST_F(FolderListsTest, ListingStopsAtItsBound) {
+    FolderPath tiles;
+    ASSERT_TRUE(split_folder_path(tiles_, tiles));
+    std::vector<std::string> names;
+    ASSERT_TRUE(ListSubfolders(tiles, 3, names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    names.clear();
+    EXPECT_FALSE(ListSubfolders(tiles, 2, names));
+    EXPECT_TRUE(ListSubfolders(tiles, kMaxSubfolders, names));
 }
 
 TEST_F(FolderListsTest, AFolderGoneSinceListingIsDroppedOnOpening) {

@@ -90,16 +90,16 @@ TEST_F(LoadSave, FirstLoadAsksNoQuestionAndUsesTheLoadDialog) {
     EXPECT_EQ(r.filter, "KVR_ZPL.DAT|kvr_zpl*.dat");
     EXPECT_EQ(r.file_name, "KVR_ZPL.dat");
     EXPECT_EQ(r.default_extension, "dat");
-    EXPECT_TRUE(EditorFileLoaded());
-    EXPECT_EQ(EditorTable(), parsed(file_image(table_a())));
-    EXPECT_EQ(common_dialog_filter(r.filter), std::string("KVR_ZPL.DAT\0kvr_zpl*.dat\0\0", 26));
+    EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
+    EXPECT_EQ(CommonDialogFilter(r.filter), std::string("KVR_ZPL.DAT\0kvr_zpl*.dat\0\0", 26));
 }
 
 TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
     const std::string b_path = folder_ + "\\kvr_zpl_b.dat";
     ASSERT_TRUE(write_file(b_path, file_image(table_b())));
     load(table_a());
-    const ObjectTable loaded_a = EditorTable();
+    const ObjectTable loaded_a = MainWindow_GetTable(window_);
 
     {  // Cancel: no dialog at all, nothing changes.
         MessageBoxAnswers boxes(IDCANCEL);
@@ -114,7 +114,7 @@ TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
         EXPECT_EQ(q.default_id, IDYES);
         EXPECT_TRUE(q.stop_icon);
         EXPECT_TRUE(dialogs.asked.empty());
-        EXPECT_EQ(EditorTable(), loaded_a);
+        EXPECT_EQ(MainWindow_GetTable(window_), loaded_a);
     }
     {  // No: straight to the load dialog, also when nothing was edited.
         MessageBoxAnswers boxes(IDNO);
@@ -122,7 +122,7 @@ TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
         click(IDC_CMD_LOAD);
         EXPECT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Load File"}));
-        EXPECT_EQ(EditorTable(), parsed(file_image(table_b())));
+        EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_b())));
         // The dialog starts with the name chosen last.
         EXPECT_EQ(dialogs.asked[0].file_name, data_path_);
     }
@@ -137,7 +137,7 @@ TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
         EXPECT_EQ(dialogs.asked[0].filter, "KVR_ZPL.DAT|kvr_zpl*.dat");
         ObjectTable b = parsed(file_image(table_b()));
         EXPECT_EQ(bytes_of(saved), build_save_image(b));
-        EXPECT_EQ(EditorTable(), loaded_a);
+        EXPECT_EQ(MainWindow_GetTable(window_), loaded_a);
     }
 }
 
@@ -145,15 +145,15 @@ TEST_F(LoadSave, CancelledLoadDialogChangesNothing) {
     load(table_a());
     choose_tile(4);
     mouse_up_on_marker(1, WM_RBUTTONUP);
-    const ObjectTable before = EditorTable();
+    const ObjectTable before = MainWindow_GetTable(window_);
     MessageBoxAnswers boxes(IDNO);
     DialogAnswers dialogs({""});
     click(IDC_CMD_LOAD);
     EXPECT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(EditorTable(), before);
+    EXPECT_EQ(MainWindow_GetTable(window_), before);
     EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
     EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 1);
-    EXPECT_TRUE(EditorFileLoaded());
+    EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
 }
 
 TEST_F(LoadSave, LoadReturnsToTileZeroObjectZero) {
@@ -179,8 +179,8 @@ TEST_F(LoadSave, ReloadFromAnotherSlotOfTileZeroKeepsTheFile) {
     ASSERT_EQ(spin_value(IDC_UPD_CURROBJECT), 5);
     MessageBoxAnswers boxes(IDNO);
     load_file_by_command(data_path_);
-    EXPECT_EQ(EditorTable(), parsed(file_image(table_a())));
-    EXPECT_EQ(EditorTable().object(0, 5).type, 58);
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 5).type, 58);
 }
 
 TEST_F(LoadSave, UnreadableFileIsReportedAndChangesNothing) {
@@ -194,22 +194,34 @@ TEST_F(LoadSave, UnreadableFileIsReportedAndChangesNothing) {
         EXPECT_NE(boxes.boxes[0].text.find("1000 bytes"), std::string::npos) << boxes.boxes[0].text;
         EXPECT_TRUE(boxes.boxes[0].stop_icon);
     }
-    EXPECT_FALSE(EditorFileLoaded());
+    EXPECT_FALSE(MainWindow_IsFileLoaded(window_));
     EXPECT_FALSE(IsWindowEnabled(item(IDC_CMD_SAVE)));
     EXPECT_FALSE(IsWindowVisible(item(IDC_IMG_PCXFILE)));
-    EXPECT_EQ(EditorTable(), ObjectTable{});
+    EXPECT_EQ(MainWindow_GetTable(window_), ObjectTable{});
 
     load(table_a());
     choose_tile(4);
-    const ObjectTable before = EditorTable();
+    const ObjectTable before = MainWindow_GetTable(window_);
     {
         MessageBoxAnswers boxes({IDNO, IDOK});
         load_file_by_command(folder_ + "\\missing.dat");
         ASSERT_EQ(boxes.boxes.size(), 2u);
         EXPECT_NE(boxes.boxes[1].text.find("cannot be opened"), std::string::npos) << boxes.boxes[1].text;
     }
-    EXPECT_EQ(EditorTable(), before);
+    EXPECT_EQ(MainWindow_GetTable(window_), before);
     EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
+}
+
+TEST_F(LoadSave, ALongFileIsReadUpToTheEndOfTheLayoutOnly) {
+    // Bytes after the layout are ignored however many there are: only the layout's bytes are
+    // read, so even a file far larger than a data file loads its table.
+    std::vector<std::uint8_t> image = file_image(table_a());
+    image.resize(std::size_t{20} * 1024 * 1024, 0xEE);
+    const std::string long_path = folder_ + "\\kvr_zpl_long.dat";
+    ASSERT_TRUE(write_file(long_path, image));
+    load_file_by_command(long_path);
+    ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
 }
 
 TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
@@ -219,7 +231,7 @@ TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
     click(IDC_CHK_INUSE);
     mouse_up_on_marker(9, WM_RBUTTONUP);
     click(IDC_CHK_INUSE);
-    ASSERT_TRUE(EditorTable().object(0, 9).in_use);
+    ASSERT_TRUE(MainWindow_GetTable(window_).object(0, 9).in_use);
     choose_tile(4);
     mouse_up_on_marker(63, WM_RBUTTONUP);
     choose_type(70);
@@ -255,11 +267,11 @@ TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
     EXPECT_EQ(non_zero, 3u + 2 * 4 + 3 * 4 + 4);  // three counts, tile 0, tile 4, tile 58
 
     // The read-back: slots shifted down, the all-zero object no longer in use, tile 0 shown.
-    EXPECT_EQ(EditorTable(), parsed(file));
-    EXPECT_EQ(EditorTable().object(4, 2).type, 70);
-    EXPECT_FALSE(EditorTable().object(4, 63).in_use);
-    EXPECT_FALSE(EditorTable().object(0, 2).in_use);
-    EXPECT_EQ(EditorTable().object(0, 1).type, 58);
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file));
+    EXPECT_EQ(MainWindow_GetTable(window_).object(4, 2).type, 70);
+    EXPECT_FALSE(MainWindow_GetTable(window_).object(4, 63).in_use);
+    EXPECT_FALSE(MainWindow_GetTable(window_).object(0, 2).in_use);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 1).type, 58);
     EXPECT_EQ(list_selection(IDC_CBO_TILE), 0);
     EXPECT_EQ(text(IDC_TXT_CURROBJECT), "0");
     EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 0);
@@ -298,14 +310,14 @@ TEST_F(LoadSave, SaveFromSlotFiveOfTileZeroReadsBackWhatItWrote) {
     DialogAnswers dialogs({saved});
     click(IDC_CMD_SAVE);
     const auto file = bytes_of(saved);
-    EXPECT_EQ(EditorTable(), parsed(file));
-    EXPECT_EQ(EditorTable().object(0, 2).type, 58);
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file));
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 2).type, 58);
 }
 
 TEST_F(LoadSave, FailedSaveLeavesTheOldFileAndTheTable) {
     load(table_a());
     choose_type(33);
-    const ObjectTable before = EditorTable();
+    const ObjectTable before = MainWindow_GetTable(window_);
     const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
 
     const std::string read_only = folder_ + "\\kvr_zpl_ro.dat";
@@ -321,7 +333,7 @@ TEST_F(LoadSave, FailedSaveLeavesTheOldFileAndTheTable) {
         EXPECT_TRUE(boxes.boxes[0].stop_icon);
     }
     EXPECT_EQ(bytes_of(read_only), old_bytes);
-    EXPECT_EQ(EditorTable(), before);
+    EXPECT_EQ(MainWindow_GetTable(window_), before);
     EXPECT_EQ(list_selection(IDC_CBO_OBJECTTYPE), 33);
 
     const std::string nowhere = folder_ + "\\no such folder\\kvr_zpl.dat";
@@ -333,7 +345,7 @@ TEST_F(LoadSave, FailedSaveLeavesTheOldFileAndTheTable) {
         EXPECT_NE(boxes.boxes[0].text.find(nowhere), std::string::npos) << boxes.boxes[0].text;
     }
     EXPECT_FALSE(file_exists(nowhere));
-    EXPECT_EQ(EditorTable(), before);
+    EXPECT_EQ(MainWindow_GetTable(window_), before);
 
     // Yes in the save question with a save that fails: the load does not go on over the edits.
     {
@@ -343,7 +355,7 @@ TEST_F(LoadSave, FailedSaveLeavesTheOldFileAndTheTable) {
         EXPECT_EQ(boxes.boxes.size(), 2u);
         EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Save As"}));
     }
-    EXPECT_EQ(EditorTable(), before);
+    EXPECT_EQ(MainWindow_GetTable(window_), before);
     SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -355,7 +367,7 @@ TEST_F(LoadSave, CancelledSaveDialogWritesNothing) {
     click(IDC_CMD_SAVE);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(bytes_of(data_path_), before_bytes);
-    EXPECT_EQ(EditorTable(), parsed(before_bytes));
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(before_bytes));
 }
 
 TEST_F(LoadSave, ExitRemembersThePictureFolderWithoutAQuestion) {
@@ -394,7 +406,7 @@ TEST_F(StartUp, RemembersTheFolderOfPcxDir) {
     create_window();
     EXPECT_EQ(lstrcmpiA(DirList_GetPath(item(IDC_DIR_PCX)).c_str(), folder_.c_str()), 0);
     // Nothing else happened: no file, nothing enabled, the picture hidden.
-    EXPECT_FALSE(EditorFileLoaded());
+    EXPECT_FALSE(MainWindow_IsFileLoaded(window_));
     EXPECT_FALSE(IsWindowVisible(item(IDC_IMG_PCXFILE)));
     EXPECT_FALSE(IsWindowEnabled(item(IDC_CBO_TILE)));
 }
@@ -447,8 +459,8 @@ TEST_F(LoadSave, RealOpenDialogLoadsTheChosenFile) {
     EXPECT_EQ(title, "Load File");
     EXPECT_EQ(initial_name, "KVR_ZPL.dat");
     EXPECT_EQ(filter_shown, "KVR_ZPL.DAT");
-    EXPECT_TRUE(EditorFileLoaded());
-    EXPECT_EQ(EditorTable(), parsed(file_image(table_a())));
+    EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
 }
 
 // --- KVR_ZPL.exe FILE ------------------------------------------------------------------------

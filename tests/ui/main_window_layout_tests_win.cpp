@@ -10,6 +10,7 @@
 
 #include "editor/ui/control_events_win.h"
 #include "editor/ui/file_dialog_win.h"
+#include "editor/ui/main_window_test_access_win.h"
 #include "editor/ui/main_window_win.h"
 #include "editor/ui/marker_pictures.h"
 #include "editor/ui/vocabularies.h"
@@ -265,10 +266,10 @@ TEST_F(MainWindowLayout, PictureIsHiddenWithItsPlace) {
     EXPECT_EQ(r.top, 8);
     EXPECT_EQ(r.right - r.left, 512);
     EXPECT_EQ(r.bottom - r.top, 512);
-    EXPECT_FALSE(EditorFileLoaded());
+    EXPECT_FALSE(MainWindow_IsFileLoaded(window_));
     // The table starts empty.
     for (int t = 0; t < 59; ++t)
-        for (int k = 0; k < 64; ++k) ASSERT_EQ(EditorTable().object(t, k), kvr::ObjectRecord{});
+        for (int k = 0; k < 64; ++k) ASSERT_EQ(MainWindow_GetTable(window_).object(t, k), kvr::ObjectRecord{});
 }
 
 TEST(ProgramFile, VersionBlockNamesTheProduct) {

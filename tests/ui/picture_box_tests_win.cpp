@@ -23,6 +23,7 @@ using controls_test::make_parent;
 using controls_test::pump;
 using controls_test::received;
 using controls_test::wine_path;
+using namespace kvr::ui;
 
 namespace {
 

@@ -41,7 +41,7 @@ protected:
         SendMessageA(item(IDC_IMG_PCXFILE), message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
         pump_messages();
     }
-    const ObjectRecord& current() { return EditorTable().object(0, 1); }
+    const ObjectRecord& current() { return MainWindow_GetTable(window_).object(0, 1); }
 };
 
 }  // namespace
@@ -77,7 +77,7 @@ TEST_F(PositionEdit, TypedValuesAreKeptInRangeAndMoveTheMarker) {
     // The other fields and the other objects are untouched.
     EXPECT_EQ(current().type, 17);
     EXPECT_EQ(current().orientation, 63);
-    EXPECT_EQ(EditorTable().object(0, 0), (ObjectRecord{5, 0, 100, 120, true}));
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 0), (ObjectRecord{5, 0, 100, 120, true}));
 }
 
 TEST_F(PositionEdit, OrientationBoxStoresAndTheSpinnerRedraws) {
@@ -143,9 +143,9 @@ TEST_F(PositionEdit, ClickAlsoMovesAnObjectThatIsNotInUse) {
     mouse_up_on_marker(5, WM_RBUTTONUP);  // an empty slot, parked out of sight
     ASSERT_FALSE(IsChecked(item(IDC_CHK_INUSE)));
     press_on_picture(WM_LBUTTONDOWN, 20, 30);
-    EXPECT_EQ(EditorTable().object(0, 5).x, 10);
-    EXPECT_EQ(EditorTable().object(0, 5).y, 15);
-    EXPECT_FALSE(EditorTable().object(0, 5).in_use);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 5).x, 10);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 5).y, 15);
+    EXPECT_FALSE(MainWindow_GetTable(window_).object(0, 5).in_use);
     EXPECT_FALSE(IsChecked(item(IDC_CHK_INUSE)));
     EXPECT_FALSE(IsWindowEnabled(item(IDC_TXT_X)));
     const POINT placed = marker_place(5);
@@ -203,7 +203,7 @@ TEST_F(PositionEditTyping, TextThatIsNoNumberGetsBackTheLastValidText) {
     mouse_up_on_marker(0, WM_RBUTTONUP);
     type_into(IDC_TXT_X, "z");
     EXPECT_EQ(text(IDC_TXT_X), "100");
-    EXPECT_EQ(EditorTable().object(0, 0).x, 100);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 0).x, 100);
 }
 
 TEST_F(PositionEditTyping, MinusTypedBeforeANumberMakesItZero) {

@@ -130,11 +130,11 @@ protected:
     // are still the initial ones). kNoType leaves a list as it is.
     void ReplaceAll(int find, int replacement, bool erase, bool all_tiles) {
         Open({[=](HWND dialog) {
-            if (find != kvr::kNoType) ChooseType(dialog, kCboFind, find);
-            if (replacement != kvr::kNoType) ChooseType(dialog, kCboReplace, replacement);
-            if (erase) Click(dialog, kChkDelete);
-            if (all_tiles) Click(dialog, kOptAllTiles);
-            Click(dialog, kCmdReplace);
+            if (find != kvr::kNoType) ChooseType(dialog, IDC_CBO_FIND, find);
+            if (replacement != kvr::kNoType) ChooseType(dialog, IDC_CBO_REPLACE, replacement);
+            if (erase) Click(dialog, IDC_CHK_DELETE);
+            if (all_tiles) Click(dialog, IDC_OPT_ALLTILES);
+            Click(dialog, IDC_CMD_REPLACEALL);
         }});
     }
 
@@ -154,13 +154,13 @@ struct Expected {
 };
 
 const Expected kRows[] = {
-    {kCboFind, "ComboBox", "", 8, 8, 193, 21, false},
-    {kCboReplace, "ComboBox", "", 8, 40, 193, 21, false},
-    {kCmdReplace, "Button", "Replace All", 208, 8, 137, 33, false},
-    {kCmdCancel, "Button", "Cancel", 208, 48, 137, 33, false},
-    {kChkDelete, "Button", "Delete All These Objects", 8, 64, 169, 17, true},
-    {kOptThisTile, "Button", "This Tile Only", 8, 88, 113, 17, true},
-    {kOptAllTiles, "Button", "All Tiles", 128, 88, 121, 17, true},
+    {IDC_CBO_FIND, "ComboBox", "", 8, 8, 193, 21, false},
+    {IDC_CBO_REPLACE, "ComboBox", "", 8, 40, 193, 21, false},
+    {IDC_CMD_REPLACEALL, "Button", "Replace All", 208, 8, 137, 33, false},
+    {IDC_CMD_CANCEL, "Button", "Cancel", 208, 48, 137, 33, false},
+    {IDC_CHK_DELETE, "Button", "Delete All These Objects", 8, 64, 169, 17, true},
+    {IDC_OPT_THISTILE, "Button", "This Tile Only", 8, 88, 113, 17, true},
+    {IDC_OPT_ALLTILES, "Button", "All Tiles", 128, 88, 121, 17, true},
 };
 
 void CheckLayout(HWND dialog) {
@@ -175,7 +175,7 @@ void CheckLayout(HWND dialog) {
     EXPECT_EQ(GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD, 0);
 
     for (const Expected& row : kRows) {
-        SCOPED_TRACE(row.caption[0] ? row.caption : (row.id == kCboFind ? "cbo_find" : "cbo_replace"));
+        SCOPED_TRACE(row.caption[0] ? row.caption : (row.id == IDC_CBO_FIND ? "cbo_find" : "cbo_replace"));
         HWND control = DialogItem(dialog, row.id);
         ASSERT_NE(control, nullptr);
         char control_class[64] = {};
@@ -211,12 +211,12 @@ void CheckLayout(HWND dialog) {
         EXPECT_EQ(tm.tmHeight, 13);
     }
 
-    const LONG find_style = GetWindowLongA(DialogItem(dialog, kCboFind), GWL_STYLE);
+    const LONG find_style = GetWindowLongA(DialogItem(dialog, IDC_CBO_FIND), GWL_STYLE);
     EXPECT_EQ(find_style & 3, CBS_DROPDOWNLIST);  // pick only
-    EXPECT_EQ(GetWindowLongA(DialogItem(dialog, kCboReplace), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
-    EXPECT_EQ(GetWindowLongA(DialogItem(dialog, kChkDelete), GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
-    EXPECT_EQ(GetWindowLongA(DialogItem(dialog, kOptThisTile), GWL_STYLE) & BS_TYPEMASK, BS_AUTORADIOBUTTON);
-    EXPECT_EQ(GetWindowLongA(DialogItem(dialog, kOptAllTiles), GWL_STYLE) & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+    EXPECT_EQ(GetWindowLongA(DialogItem(dialog, IDC_CBO_REPLACE), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    EXPECT_EQ(GetWindowLongA(DialogItem(dialog, IDC_CHK_DELETE), GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_EQ(GetWindowLongA(DialogItem(dialog, IDC_OPT_THISTILE), GWL_STYLE) & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+    EXPECT_EQ(GetWindowLongA(DialogItem(dialog, IDC_OPT_ALLTILES), GWL_STYLE) & BS_TYPEMASK, BS_AUTORADIOBUTTON);
 }
 
 TEST_F(ReplaceDialogTest, FirstOpeningShowsTheLayoutInItsInitialState) {
@@ -225,20 +225,20 @@ TEST_F(ReplaceDialogTest, FirstOpeningShowsTheLayoutInItsInitialState) {
         EXPECT_TRUE(IsWindowVisible(dialog));
         EXPECT_FALSE(returned_) << "the open operation must wait for the dialog";
         CheckLayout(dialog);
-        EXPECT_EQ(Selection(dialog, kCboFind), CB_ERR);
-        EXPECT_EQ(Selection(dialog, kCboReplace), CB_ERR);
-        EXPECT_TRUE(IsWindowEnabled(DialogItem(dialog, kCboReplace)));
-        EXPECT_FALSE(Checked(dialog, kChkDelete));
-        EXPECT_TRUE(Checked(dialog, kOptThisTile));
-        EXPECT_FALSE(Checked(dialog, kOptAllTiles));
-        EXPECT_EQ(GetFocus(), DialogItem(dialog, kCboFind));
-        Click(dialog, kCmdCancel);
+        EXPECT_EQ(Selection(dialog, IDC_CBO_FIND), CB_ERR);
+        EXPECT_EQ(Selection(dialog, IDC_CBO_REPLACE), CB_ERR);
+        EXPECT_TRUE(IsWindowEnabled(DialogItem(dialog, IDC_CBO_REPLACE)));
+        EXPECT_FALSE(Checked(dialog, IDC_CHK_DELETE));
+        EXPECT_TRUE(Checked(dialog, IDC_OPT_THISTILE));
+        EXPECT_FALSE(Checked(dialog, IDC_OPT_ALLTILES));
+        EXPECT_EQ(GetFocus(), DialogItem(dialog, IDC_CBO_FIND));
+        Click(dialog, IDC_CMD_CANCEL);
     }});
 }
 
 TEST_F(ReplaceDialogTest, BothListsCarryTheDialogTypeNames) {
     Open({[&](HWND dialog) {
-        for (int list : {kCboFind, kCboReplace}) {
+        for (int list : {IDC_CBO_FIND, IDC_CBO_REPLACE}) {
             HWND combo = DialogItem(dialog, list);
             ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 73);
             for (int k = 0; k < 73; ++k) {
@@ -258,7 +258,7 @@ TEST_F(ReplaceDialogTest, BothListsCarryTheDialogTypeNames) {
             SendMessageA(combo, CB_GETLBTEXT, 72, reinterpret_cast<LPARAM>(text));
             EXPECT_STREQ(text, "72 - Destroyer");
         }
-        Click(dialog, kCmdCancel);
+        Click(dialog, IDC_CMD_CANCEL);
     }});
 }
 
@@ -272,7 +272,7 @@ TEST_F(ReplaceDialogTest, ModalOverTheOwnerCentredAndOwned) {
         EXPECT_LE(std::abs((o.left + o.right) - (d.left + d.right)), 1);
         EXPECT_LE(std::abs((o.top + o.bottom) - (d.top + d.bottom)), 1);
         EXPECT_EQ(GetActiveWindow(), dialog);
-        Click(dialog, kCmdCancel);
+        Click(dialog, IDC_CMD_CANCEL);
     }});
     EXPECT_TRUE(returned_);
     EXPECT_EQ(GetActiveWindow(), owner_);
@@ -285,17 +285,18 @@ TEST_F(ReplaceDialogTest, ModalOverTheOwnerCentredAndOwned) {
         GetWindowRect(dialog, &d);
         EXPECT_LE(std::abs((o.left + o.right) - (d.left + d.right)), 1);
         EXPECT_LE(std::abs((o.top + o.bottom) - (d.top + d.bottom)), 1);
-        Click(dialog, kCmdCancel);
+        Click(dialog, IDC_CMD_CANCEL);
     }});
 }
 
 TEST_F(ReplaceDialogTest, DefaultAndCancelButtonsAndFocusOrder) {
     Open({
         [&](HWND dialog) {
-            EXPECT_EQ(GetWindowLongA(DialogItem(dialog, kCmdReplace), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+            EXPECT_EQ(GetWindowLongA(DialogItem(dialog, IDC_CMD_REPLACEALL), GWL_STYLE) & BS_TYPEMASK,
+                      BS_DEFPUSHBUTTON);
             const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
             EXPECT_EQ(HIWORD(def), DC_HASDEFID);
-            EXPECT_EQ(LOWORD(def), kCmdReplace);
+            EXPECT_EQ(LOWORD(def), IDC_CMD_REPLACEALL);
             // The dialog manager's Tab order is the order of the rows and wraps; the two
             // options are one stop, at the chosen one.
             auto expect_tab_order = [&](std::vector<int> order) {
@@ -303,19 +304,19 @@ TEST_F(ReplaceDialogTest, DefaultAndCancelButtonsAndFocusOrder) {
                     EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(dialog, DialogItem(dialog, order[i]), FALSE)),
                               order[i + 1]) << "after " << order[i];
             };
-            expect_tab_order({kCboFind, kCboReplace, kCmdReplace, kCmdCancel, kChkDelete,
-                              kOptThisTile, kCboFind});
-            Click(dialog, kOptAllTiles);
-            expect_tab_order({kChkDelete, kOptAllTiles, kCboFind});
-            Click(dialog, kOptThisTile);
-            SetFocus(DialogItem(dialog, kCboFind));
-            ASSERT_EQ(GetFocus(), DialogItem(dialog, kCboFind));
+            expect_tab_order({IDC_CBO_FIND, IDC_CBO_REPLACE, IDC_CMD_REPLACEALL, IDC_CMD_CANCEL, IDC_CHK_DELETE,
+                              IDC_OPT_THISTILE, IDC_CBO_FIND});
+            Click(dialog, IDC_OPT_ALLTILES);
+            expect_tab_order({IDC_CHK_DELETE, IDC_OPT_ALLTILES, IDC_CBO_FIND});
+            Click(dialog, IDC_OPT_THISTILE);
+            SetFocus(DialogItem(dialog, IDC_CBO_FIND));
+            ASSERT_EQ(GetFocus(), DialogItem(dialog, IDC_CBO_FIND));
             PressKey(VK_TAB);
         },
         [&](HWND dialog) {
-            EXPECT_EQ(GetFocus(), DialogItem(dialog, kCboReplace)) << "Tab goes to the next row";
-            ChooseType(dialog, kCboFind, 51);
-            ChooseType(dialog, kCboReplace, 33);
+            EXPECT_EQ(GetFocus(), DialogItem(dialog, IDC_CBO_REPLACE)) << "Tab goes to the next row";
+            ChooseType(dialog, IDC_CBO_FIND, 51);
+            ChooseType(dialog, IDC_CBO_REPLACE, 33);
             PressKey(VK_ESCAPE);  // Esc is Cancel: nothing changes
         },
     });
@@ -388,13 +389,13 @@ TEST_F(ReplaceDialogTest, NoReplacementTypeWhileDeleteIsClearChangesNothing) {
 
 TEST_F(ReplaceDialogTest, DeletingKeepsPlaceAndOrientationAndIgnoresTheDisabledList) {
     Open({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 51);
-        Click(dialog, kChkDelete);
-        EXPECT_TRUE(Checked(dialog, kChkDelete));
-        EXPECT_FALSE(IsWindowEnabled(DialogItem(dialog, kCboReplace)));
-        ChooseType(dialog, kCboReplace, 40);  // a selection in the disabled list
-        Click(dialog, kOptAllTiles);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        Click(dialog, IDC_CHK_DELETE);
+        EXPECT_TRUE(Checked(dialog, IDC_CHK_DELETE));
+        EXPECT_FALSE(IsWindowEnabled(DialogItem(dialog, IDC_CBO_REPLACE)));
+        ChooseType(dialog, IDC_CBO_REPLACE, 40);  // a selection in the disabled list
+        Click(dialog, IDC_OPT_ALLTILES);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     ObjectTable expected = SampleTable();
     expected.object(0, 0) = make_object(0, 10, 20, 30, false);
@@ -405,31 +406,31 @@ TEST_F(ReplaceDialogTest, DeletingKeepsPlaceAndOrientationAndIgnoresTheDisabledL
 
 TEST_F(ReplaceDialogTest, ClearingDeleteEnablesTheListWithItsSelection) {
     Open({[&](HWND dialog) {
-        ChooseType(dialog, kCboReplace, 12);
-        Click(dialog, kChkDelete);
-        EXPECT_FALSE(IsWindowEnabled(DialogItem(dialog, kCboReplace)));
-        EXPECT_EQ(Selection(dialog, kCboReplace), 12);
-        Click(dialog, kChkDelete);
-        EXPECT_FALSE(Checked(dialog, kChkDelete));
-        EXPECT_TRUE(IsWindowEnabled(DialogItem(dialog, kCboReplace)));
-        EXPECT_EQ(Selection(dialog, kCboReplace), 12);
-        ChooseType(dialog, kCboFind, 17);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_REPLACE, 12);
+        Click(dialog, IDC_CHK_DELETE);
+        EXPECT_FALSE(IsWindowEnabled(DialogItem(dialog, IDC_CBO_REPLACE)));
+        EXPECT_EQ(Selection(dialog, IDC_CBO_REPLACE), 12);
+        Click(dialog, IDC_CHK_DELETE);
+        EXPECT_FALSE(Checked(dialog, IDC_CHK_DELETE));
+        EXPECT_TRUE(IsWindowEnabled(DialogItem(dialog, IDC_CBO_REPLACE)));
+        EXPECT_EQ(Selection(dialog, IDC_CBO_REPLACE), 12);
+        ChooseType(dialog, IDC_CBO_FIND, 17);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     EXPECT_EQ(table_.object(10, 2), make_object(12, 4, 5, 6, true));
 }
 
 TEST_F(ReplaceDialogTest, CloseBoxChangesNothingAndKeepsTheSettings) {
     Open({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 51);
-        ChooseType(dialog, kCboReplace, 33);
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        ChooseType(dialog, IDC_CBO_REPLACE, 33);
         SendMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     }});
     EXPECT_EQ(table_, SampleTable());
     Open({[&](HWND dialog) {
-        EXPECT_EQ(Selection(dialog, kCboFind), 51);
-        EXPECT_EQ(Selection(dialog, kCboReplace), 33);
-        Click(dialog, kCmdCancel);
+        EXPECT_EQ(Selection(dialog, IDC_CBO_FIND), 51);
+        EXPECT_EQ(Selection(dialog, IDC_CBO_REPLACE), 33);
+        Click(dialog, IDC_CMD_CANCEL);
     }});
 }
 
@@ -437,33 +438,33 @@ TEST_F(ReplaceDialogTest, SettingsSurviveCancelAndReplaceAll) {
     HWND first = nullptr;
     Open({[&](HWND dialog) {
         first = dialog;
-        ChooseType(dialog, kCboFind, 51);
-        ChooseType(dialog, kCboReplace, 33);
-        Click(dialog, kChkDelete);
-        Click(dialog, kOptAllTiles);
-        Click(dialog, kCmdCancel);
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        ChooseType(dialog, IDC_CBO_REPLACE, 33);
+        Click(dialog, IDC_CHK_DELETE);
+        Click(dialog, IDC_OPT_ALLTILES);
+        Click(dialog, IDC_CMD_CANCEL);
     }});
     EXPECT_EQ(table_, SampleTable());
     EXPECT_TRUE(IsWindow(first)) << "Cancel hides the dialog, never destroys it";
 
     auto expect_kept = [&](HWND dialog) {
         EXPECT_EQ(dialog, first);
-        EXPECT_EQ(Selection(dialog, kCboFind), 51);
-        EXPECT_EQ(Selection(dialog, kCboReplace), 33);
-        EXPECT_TRUE(Checked(dialog, kChkDelete));
-        EXPECT_FALSE(IsWindowEnabled(DialogItem(dialog, kCboReplace)));
-        EXPECT_FALSE(Checked(dialog, kOptThisTile));
-        EXPECT_TRUE(Checked(dialog, kOptAllTiles));
+        EXPECT_EQ(Selection(dialog, IDC_CBO_FIND), 51);
+        EXPECT_EQ(Selection(dialog, IDC_CBO_REPLACE), 33);
+        EXPECT_TRUE(Checked(dialog, IDC_CHK_DELETE));
+        EXPECT_FALSE(IsWindowEnabled(DialogItem(dialog, IDC_CBO_REPLACE)));
+        EXPECT_FALSE(Checked(dialog, IDC_OPT_THISTILE));
+        EXPECT_TRUE(Checked(dialog, IDC_OPT_ALLTILES));
     };
     Open({[&](HWND dialog) {
         expect_kept(dialog);
-        Click(dialog, kCmdReplace);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     EXPECT_EQ(table_.object(58, 63), make_object(0, 255, 255, 255, false));
 
     Open({[&](HWND dialog) {
         expect_kept(dialog);
-        Click(dialog, kCmdCancel);
+        Click(dialog, IDC_CMD_CANCEL);
     }});
 }
 
@@ -475,9 +476,9 @@ TEST_F(ReplaceDialogTest, OwnerIsNotRedrawnAfterwards) {
     Open({[&](HWND dialog) {
         GetWindowRect(dialog, &dialog_area);
         MapWindowPoints(nullptr, owner_, reinterpret_cast<POINT*>(&dialog_area), 2);
-        ChooseType(dialog, kCboFind, 51);
-        ChooseType(dialog, kCboReplace, 33);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        ChooseType(dialog, IDC_CBO_REPLACE, 33);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     PumpPending();
     RECT pending{};
@@ -494,8 +495,8 @@ TEST_F(ReplaceDialogTest, OwnerIsNotRedrawnAfterwards) {
 
 TEST_F(ReplaceDialogTest, ANewOwnerGetsAFreshDialog) {
     Open({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 5);
-        Click(dialog, kCmdCancel);
+        ChooseType(dialog, IDC_CBO_FIND, 5);
+        Click(dialog, IDC_CMD_CANCEL);
     }});
     DestroyWindow(owner_);
     PumpPending();
@@ -504,8 +505,8 @@ TEST_F(ReplaceDialogTest, ANewOwnerGetsAFreshDialog) {
     PumpFor(50);
     Open({[&](HWND dialog) {
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner_);
-        EXPECT_EQ(Selection(dialog, kCboFind), CB_ERR);
-        Click(dialog, kCmdCancel);
+        EXPECT_EQ(Selection(dialog, IDC_CBO_FIND), CB_ERR);
+        Click(dialog, IDC_CMD_CANCEL);
     }});
 }
 

@@ -11,6 +11,7 @@
 #include "editor/data/kvr_file.h"
 #include "editor/ui/control_events_win.h"
 #include "editor/ui/file_dialog_win.h"
+#include "editor/ui/main_window_test_access_win.h"
 #include "editor/ui/main_window_win.h"
 #include "editor/ui/pcxdir_file.h"
 #include "editor/ui/replace_dialog_win.h"
@@ -61,7 +62,7 @@ protected:
         ASSERT_NE(window_, nullptr);
         ShowWindow(window_, SW_SHOW);
         UpdateWindow(window_);
-        ASSERT_TRUE(Load_File(data_file_));
+        ASSERT_TRUE(Load_File(window_, data_file_));
         SetListSelection(item(IDC_CBO_TILE), kTile);  // the user picks tile 10
         PumpFor(50);
         ASSERT_EQ(GetListSelection(item(IDC_CBO_TILE)), kTile);
@@ -93,9 +94,9 @@ TEST_F(ReplaceFromMainWindow, ActsOnTheChosenTileWithoutRedrawingTheWindow) {
     ClickReplace({[&](HWND dialog) {
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), window_);
         EXPECT_FALSE(IsWindowEnabled(window_));
-        ChooseType(dialog, kCboFind, 51);
-        ChooseType(dialog, kCboReplace, 33);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        ChooseType(dialog, IDC_CBO_REPLACE, 33);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     EXPECT_TRUE(IsWindowEnabled(window_));
 
@@ -103,7 +104,7 @@ TEST_F(ReplaceFromMainWindow, ActsOnTheChosenTileWithoutRedrawingTheWindow) {
     expected.object(kTile, 0).type = 33;
     expected.object(kTile, 2).type = 33;
     for (int tile = 0; tile < kvr::kTileCount; ++tile)
-        EXPECT_TRUE(EditorTable().tile(tile).objects == expected.tile(tile).objects) << "tile " << tile;
+        EXPECT_TRUE(MainWindow_GetTable(window_).tile(tile).objects == expected.tile(tile).objects) << "tile " << tile;
 
     // The window goes on showing the values from before the pass...
     EXPECT_EQ(GetListSelection(item(IDC_CBO_OBJECTTYPE)), 51);
@@ -112,19 +113,19 @@ TEST_F(ReplaceFromMainWindow, ActsOnTheChosenTileWithoutRedrawingTheWindow) {
     SetSpinValue(item(IDC_UPD_CURROBJECT), 2);
     PumpFor(20);
     EXPECT_EQ(GetListSelection(item(IDC_CBO_OBJECTTYPE)), 33);
-    EXPECT_EQ(EditorTable().object(kTile, 2).type, 33);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(kTile, 2).type, 33);
 }
 
 TEST_F(ReplaceFromMainWindow, DeletedObjectsKeepTheirMarkersUntilTheTileIsChosenAgain) {
     const RECT marker2_before = child_rect(marker(2));
     ClickReplace({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 51);
-        Click(dialog, kChkDelete);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        Click(dialog, IDC_CHK_DELETE);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
-    EXPECT_FALSE(EditorTable().object(kTile, 2).in_use);
-    EXPECT_EQ(EditorTable().object(kTile, 2).x, 80);
-    EXPECT_TRUE(EditorTable().object(0, 0).in_use) << "This Tile Only";
+    EXPECT_FALSE(MainWindow_GetTable(window_).object(kTile, 2).in_use);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(kTile, 2).x, 80);
+    EXPECT_TRUE(MainWindow_GetTable(window_).object(0, 0).in_use) << "This Tile Only";
     EXPECT_TRUE(SameRect(marker2_before, child_rect(marker(2))));
     EXPECT_TRUE(IsChecked(item(IDC_CHK_INUSE))) << "the current object's fields are not refreshed";
 
@@ -141,15 +142,15 @@ TEST_F(ReplaceFromMainWindow, TheSaveAfterwardsWritesTheResultIntoTheFile) {
     PumpFor(20);
     ASSERT_EQ(GetListSelection(item(IDC_CBO_OBJECTTYPE)), 17);
     ClickReplace({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 17);
-        ChooseType(dialog, kCboReplace, 0);  // "0 - ???" keeps the object in use
-        Click(dialog, kOptAllTiles);
-        Click(dialog, kCmdReplace);
+        ChooseType(dialog, IDC_CBO_FIND, 17);
+        ChooseType(dialog, IDC_CBO_REPLACE, 0);  // "0 - ???" keeps the object in use
+        Click(dialog, IDC_OPT_ALLTILES);
+        Click(dialog, IDC_CMD_REPLACEALL);
     }});
     ClickReplace({[&](HWND dialog) {
-        ChooseType(dialog, kCboFind, 51);
-        Click(dialog, kChkDelete);
-        Click(dialog, kCmdReplace);  // all tiles still: the setting was kept
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        Click(dialog, IDC_CHK_DELETE);
+        Click(dialog, IDC_CMD_REPLACEALL);  // all tiles still: the setting was kept
     }});
     // The main window still shows the old type, in-use state and place of slot 1.
     EXPECT_EQ(GetListSelection(item(IDC_CBO_OBJECTTYPE)), 17);

@@ -54,7 +54,7 @@ protected:
         EditorTest::SetUp();
         if (HasFatalFailure()) return;
         load(sample_table());
-        ASSERT_TRUE(EditorFileLoaded());
+        ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
     }
     std::vector<RECT> all_marker_rects() const {
         std::vector<RECT> rects;
@@ -129,7 +129,7 @@ TEST_F(TileView, SpinnerStepMovesTheSelection) {
     spin_click(IDC_UPD_CURROBJECT, true);
     EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 1);
     EXPECT_EQ(text(IDC_TXT_CURROBJECT), "1");
-    EXPECT_EQ(EditorPreviousSelection(), 1);
+    EXPECT_EQ(MainWindow_GetPreviousSelection(window_), 1);
     // The previous one shrinks and moves 3 right and down. The new one: the in-use click puts
     // it at 6, 6; x and y shown anew move it by their box rule to 8 + 0 - 3 = 5, 5; selected,
     // it goes 3 up and left to 2, 2, with the indicator.
@@ -156,7 +156,7 @@ TEST_F(TileView, SpinnerStepMovesTheSelection) {
         EXPECT_FALSE(IsWindowEnabled(item(id))) << id;
     }
     EXPECT_TRUE(IsWindowEnabled(item(IDC_CHK_INUSE)));
-    EXPECT_FALSE(EditorTable().object(0, 2).in_use);
+    EXPECT_FALSE(MainWindow_GetTable(window_).object(0, 2).in_use);
 
     // And back down: x and y show 0 as they did, so only the in-use rule and the selection move it.
     spin_click(IDC_UPD_CURROBJECT, false);
@@ -189,7 +189,7 @@ TEST_F(TileView, RightClickOnAMarkerSelectsItsSlot) {
     // The same slot again changes nothing.
     mouse_up_on_marker(5, WM_RBUTTONUP);
     EXPECT_TRUE(same_rects(before, all_marker_rects()));
-    EXPECT_EQ(EditorPreviousSelection(), 5);
+    EXPECT_EQ(MainWindow_GetPreviousSelection(window_), 5);
 }
 
 TEST_F(TileView, TileChoiceLoadsItsPictureAndLaysOutItsMarkers) {
@@ -203,7 +203,7 @@ TEST_F(TileView, TileChoiceLoadsItsPictureAndLaysOutItsMarkers) {
     EXPECT_EQ(picture_pixel(511, 511), 0xFFFFFFu);
     EXPECT_EQ(text(IDC_TXT_CURROBJECT), "0");
     EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 0);
-    EXPECT_EQ(EditorPreviousSelection(), 0);
+    EXPECT_EQ(MainWindow_GetPreviousSelection(window_), 0);
     expect_at(marker_place(4), 106, 126);
     EXPECT_EQ(marker_size(4), 4);
     // Slot 0 of tile 10 is not in use: parked, even as the current slot.
@@ -231,10 +231,10 @@ TEST_F(TileView, SettingTheTileListToItsOwnEntryIsNoTileChoice) {
 
 TEST_F(TileView, InUseBoxParksAndPlacesTheMarker) {
     mouse_up_on_marker(5, WM_RBUTTONUP);
-    const ObjectRecord before = EditorTable().object(0, 5);
+    const ObjectRecord before = MainWindow_GetTable(window_).object(0, 5);
     click(IDC_CHK_INUSE);
     EXPECT_FALSE(IsChecked(item(IDC_CHK_INUSE)));
-    ObjectRecord after = EditorTable().object(0, 5);
+    ObjectRecord after = MainWindow_GetTable(window_).object(0, 5);
     EXPECT_FALSE(after.in_use);
     EXPECT_EQ(after.type, before.type);
     EXPECT_EQ(after.orientation, before.orientation);
@@ -247,7 +247,7 @@ TEST_F(TileView, InUseBoxParksAndPlacesTheMarker) {
     }
 
     click(IDC_CHK_INUSE);
-    EXPECT_TRUE(EditorTable().object(0, 5).in_use);
+    EXPECT_TRUE(MainWindow_GetTable(window_).object(0, 5).in_use);
     expect_at(marker_place(5), 8 + 80 - 2, 8 + 400 - 2);
     for (int id : {IDC_CBO_OBJECTTYPE, IDC_TXT_X, IDC_UPD_X, IDC_TXT_Y, IDC_UPD_Y, IDC_TXT_ORIENTATION,
                    IDC_UPD_ORIENTATION}) {
@@ -258,15 +258,15 @@ TEST_F(TileView, InUseBoxParksAndPlacesTheMarker) {
     mouse_up_on_marker(2, WM_RBUTTONUP);  // parked: the right-click reaches it all the same
     EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 2);
     click(IDC_CHK_INUSE);
-    EXPECT_TRUE(EditorTable().object(0, 2).in_use);
+    EXPECT_TRUE(MainWindow_GetTable(window_).object(0, 2).in_use);
     expect_at(marker_place(2), 6, 6);
 }
 
 TEST_F(TileView, TypeChoiceStoresTheCodeOnly) {
-    const ObjectRecord before = EditorTable().object(0, 0);
+    const ObjectRecord before = MainWindow_GetTable(window_).object(0, 0);
     const POINT place = marker_place(0);
     choose_type(58);
-    const ObjectRecord after = EditorTable().object(0, 0);
+    const ObjectRecord after = MainWindow_GetTable(window_).object(0, 0);
     EXPECT_EQ(after.type, 58);
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
@@ -278,20 +278,20 @@ TEST_F(TileView, TypeChoiceStoresTheCodeOnly) {
     ObjectTable expected = sample_table();
     expected.object(0, 0).type = 58;
     for (int t = 0; t < 59; ++t)
-        for (int k = 0; k < 64; ++k) ASSERT_EQ(EditorTable().object(t, k), expected.object(t, k)) << t << "/" << k;
+        for (int k = 0; k < 64; ++k) ASSERT_EQ(MainWindow_GetTable(window_).object(t, k), expected.object(t, k)) << t << "/" << k;
 }
 
 TEST_F(TileView, TypeBeyondTheListShowsNoEntryAndStaysStored) {
     mouse_up_on_marker(3, WM_RBUTTONUP);
     EXPECT_EQ(list_selection(IDC_CBO_OBJECTTYPE), -1);
     EXPECT_EQ(GetControlText(item(IDC_CBO_OBJECTTYPE)), "");
-    EXPECT_EQ(EditorTable().object(0, 3).type, 90);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 3).type, 90);
     mouse_up_on_marker(5, WM_RBUTTONUP);
     mouse_up_on_marker(3, WM_RBUTTONUP);
-    EXPECT_EQ(EditorTable().object(0, 3).type, 90);
-    EXPECT_EQ(EditorTable().object(0, 5).type, 58);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 3).type, 90);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 5).type, 58);
     choose_type(12);
-    EXPECT_EQ(EditorTable().object(0, 3).type, 12);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(0, 3).type, 12);
 }
 
 TEST_F(TileView, SameSlotFromCodeRunsNothing) {
@@ -443,11 +443,11 @@ TEST_F(TileView, ReplaceButtonOpensTheDialogOnTheCurrentTile) {
                 SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
                 SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
             };
-            pick(kCboFind, 33);
-            pick(kCboReplace, 40);
-            SendMessageA(GetDlgItem(dialog, kOptThisTile), BM_CLICK, 0, 0);
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(kCmdReplace, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, kCmdReplace)));
+            pick(IDC_CBO_FIND, 33);
+            pick(IDC_CBO_REPLACE, 40);
+            SendMessageA(GetDlgItem(dialog, IDC_OPT_THISTILE), BM_CLICK, 0, 0);
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_CMD_REPLACEALL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_CMD_REPLACEALL)));
         },
         kReplaceDialogClass);
     click(IDC_CMD_REPLACE);
@@ -455,10 +455,10 @@ TEST_F(TileView, ReplaceButtonOpensTheDialogOnTheCurrentTile) {
     EXPECT_EQ(owner, window_);
     EXPECT_TRUE(owner_disabled);
     EXPECT_TRUE(IsWindowEnabled(window_));
-    EXPECT_EQ(EditorTable().object(10, 4).type, 40);
+    EXPECT_EQ(MainWindow_GetTable(window_).object(10, 4).type, 40);
     ObjectTable expected = sample_table();
     expected.object(10, 4).type = 40;
-    EXPECT_EQ(EditorTable(), expected);
+    EXPECT_EQ(MainWindow_GetTable(window_), expected);
 }
 
 TEST_F(TileView, MarkersShowOnScreenOverThePicture) {

@@ -92,6 +92,25 @@ TEST(Vocabularies, TileNamesCarryTwoDigits) {
     EXPECT_STREQ(TileNames[58], "58 - CostTR");
 }
 
+TEST(Vocabularies, TileNameIsTheEntryWithoutItsNumber) {
+    EXPECT_EQ(tile_name(0), "Field8");
+    EXPECT_EQ(tile_name(10), "City1");
+    EXPECT_EQ(tile_name(45), "Road10");
+    EXPECT_EQ(tile_name(58), "CostTR");
+    for (int tile = 0; tile < 59; ++tile) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02d", tile);
+        EXPECT_EQ(std::string(digits) + " - " + std::string(tile_name(tile)), TileNames[static_cast<size_t>(tile)]);
+    }
+}
+
+TEST(Vocabularies, TileOutsideTheListIsAProgrammingError) {
+    EXPECT_DEATH(tile_name(59), "tile index 59 outside 0..58");
+    EXPECT_DEATH(tile_name(-1), "tile index -1 outside 0..58");
+    EXPECT_DEATH(tile_picture_file_name(59), "tile index 59 outside 0..58");
+    EXPECT_DEATH(tile_picture_path("C:\\tiles", -3), "tile index -3");
+}
+
 TEST(PictureFileNames, EveryTileHasItsFile) {
     const char* expected[59] = {
         "bnField8.pcx", "bnGrass.pcx",  "bnWater.pcx",  "bnCoast1.pcx", "bnCoast3.pcx", "bnCoast2.pcx",

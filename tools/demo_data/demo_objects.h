@@ -87,6 +87,7 @@ enum ObjectType : std::uint8_t {
     kDestroyer,
 };
 static_assert(kFreighter == 57 && kCathedral == 63 && kDestroyer == 72);
+static_assert(kDestroyer + 1 == kObjectTypeCount, "the last code the editor names");
 
 // Tiles the demo leaves without objects.
 bool demo_tile_is_empty(int tile);

@@ -54,6 +54,19 @@ struct Mountain {
     double radius = 50;
 };
 
+// What the object placer puts on a tile beyond what its ground calls for.
+enum class ObjectPlan : std::uint8_t {
+    Usual,
+    None,               // the tile stays empty
+    Convoy,             // the open sea: a convoy and nothing else
+    Harbour,            // a shipyard, U-boat pens, warehouses and oil tanks by the water
+    Industry,           // a town with more works and an oil plant with its tanks
+    FullTown,           // a town filled up to the last slot
+    Parachutists,       // paratroops coming down on open ground
+    V1SitesInClearing,  // launch sites with flak, lorries and crews in a forest clearing
+    V1SiteByRoad,       // one launch site hidden in the wood beside the road
+};
+
 struct TileLayout {
     int tile = 0;
     std::uint32_t seed = 0;
@@ -71,9 +84,10 @@ struct TileLayout {
     std::vector<Ellipse> clearings;
     std::vector<Mountain> mountains;
     std::optional<Runway> runway;
+    ObjectPlan objects = ObjectPlan::Usual;
 };
 
-// The layout of demo tile `tile` (0..58).
+// The layout of demo tile `tile` (0..58); any other tile is a programming error (aborts).
 TileLayout tile_layout(int tile);
 
 }  // namespace kvr::demo

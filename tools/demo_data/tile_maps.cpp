@@ -184,19 +184,19 @@ void paint_field(Canvas& c, int i, Point p, double size, std::uint32_t seed) {
     c.set(i, Use::Open, crop, shade);
 }
 
-std::vector<float> mountain_heights(const TileLayout& L) {
+std::vector<float> mountain_heights(const TileLayout& layout) {
     std::vector<float> h(kPixels);
     float top = 0;
     for (int y = 0; y < kTileSize; ++y) {
         for (int x = 0; x < kTileSize; ++x) {
             const Point p = centre_of(x, y);
             double v = 0;
-            for (const Mountain& m : L.mountains) {
+            for (const Mountain& m : layout.mountains) {
                 const Point d = p - m.centre;
                 v += m.height * std::exp(-dot(d, d) / (2 * m.radius * m.radius));
             }
-            const double ridged = 1 - std::fabs(2 * fractal_noise(p.x, p.y, 44, 5, L.seed + 21) - 1);
-            v = v * (0.55 + 0.65 * ridged) + 0.06 * fractal_noise(p.x, p.y, 10, 3, L.seed + 22);
+            const double ridged = 1 - std::fabs(2 * fractal_noise(p.x, p.y, 44, 5, layout.seed + 21) - 1);
+            v = v * (0.55 + 0.65 * ridged) + 0.06 * fractal_noise(p.x, p.y, 10, 3, layout.seed + 22);
             h[static_cast<std::size_t>(TileMaps::index(x, y))] = static_cast<float>(v);
             top = std::max(top, static_cast<float>(v));
         }
@@ -205,8 +205,8 @@ std::vector<float> mountain_heights(const TileLayout& L) {
     return h;
 }
 
-void paint_mountains(Canvas& c, const TileLayout& L) {
-    const std::vector<float> h = mountain_heights(L);
+void paint_mountains(Canvas& c, const TileLayout& layout) {
+    const std::vector<float> h = mountain_heights(layout);
     auto at = [&](int x, int y) {
         x = std::clamp(x, 0, kTileSize - 1);
         y = std::clamp(y, 0, kTileSize - 1);
@@ -223,71 +223,73 @@ void paint_mountains(Canvas& c, const TileLayout& L) {
             const double nlen = std::sqrt(gx * gx + gy * gy + 1);
             const double lum = (0.6 * gx + 0.6 * gy + 0.53) / nlen;  // dot((-gx,-gy,1)/n, (-.6,-.6,.53))
             const double v = at(x, y);
-            const double jitter = (fractal_noise(p.x, p.y, 24, 4, L.seed + 23) - 0.5) * 0.22;
+            const double jitter = (fractal_noise(p.x, p.y, 24, 4, layout.seed + 23) - 0.5) * 0.22;
             const double steep = std::sqrt(gx * gx + gy * gy);
             const double light = (lum - 0.6) * 8;  // the hillside's light on top of the ground's own shade
             if (v + jitter > 0.86) {
                 c.set(i, Use::Snow, Material::Snow, 4 + lum * 13);
             } else if (v + jitter > 0.5 || steep > 2.2) {
-                c.set(i, Use::Rock, Material::Rock, 2 + lum * 13 + (value_noise(p.x, p.y, 2.5, L.seed + 24) - 0.5) * 3);
-            } else if (fractal_noise(p.x, p.y, 40, 3, L.seed + 25) > 0.5) {
-                c.set(i, Use::Wood, Material::Forest, canopy_shade(p, L.seed) + light);
+                c.set(i, Use::Rock, Material::Rock,
+                      2 + lum * 13 + (value_noise(p.x, p.y, 2.5, layout.seed + 24) - 0.5) * 3);
+            } else if (fractal_noise(p.x, p.y, 40, 3, layout.seed + 25) > 0.5) {
+                c.set(i, Use::Wood, Material::Forest, canopy_shade(p, layout.seed) + light);
             } else {
-                c.set(i, Use::Open, Material::Grass, 5 + light + (value_noise(p.x, p.y, 4, L.seed + 26) - 0.5) * 2);
+                c.set(i, Use::Open, Material::Grass,
+                      5 + light + (value_noise(p.x, p.y, 4, layout.seed + 26) - 0.5) * 2);
             }
         }
     }
 }
 
-void paint_ground(Canvas& c, const TileLayout& L) {
-    if (L.ground == Ground::Mountain) {
-        paint_mountains(c, L);
+void paint_ground(Canvas& c, const TileLayout& layout) {
+    if (layout.ground == Ground::Mountain) {
+        paint_mountains(c, layout);
         return;
     }
     for (int y = 0; y < kTileSize; ++y) {
         for (int x = 0; x < kTileSize; ++x) {
             const int i = TileMaps::index(x, y);
             const Point p = centre_of(x, y);
-            switch (L.ground) {
+            switch (layout.ground) {
                 case Ground::Fields:
-                    paint_field(c, i, p, L.field_size, L.seed);
+                    paint_field(c, i, p, layout.field_size, layout.seed);
                     break;
                 case Ground::Forest:
-                    paint_canopy(c, i, p, L.seed);
+                    paint_canopy(c, i, p, layout.seed);
                     break;
                 default:
-                    paint_grass(c, i, p, L.seed);
+                    paint_grass(c, i, p, layout.seed);
                     break;
             }
         }
     }
 }
 
-void paint_woods(Canvas& c, const TileLayout& L) {
-    for (std::size_t w = 0; w < L.woods.size(); ++w) {
-        const std::uint32_t seed = L.seed + 31 + static_cast<std::uint32_t>(w);
-        for_each_pixel_near(L.woods[w], 0, [&](int i, Point p) {
-            if (ellipse_margin(L.woods[w], p, seed) > 0) paint_canopy(c, i, p, L.seed);
+void paint_woods(Canvas& c, const TileLayout& layout) {
+    for (std::size_t w = 0; w < layout.woods.size(); ++w) {
+        const std::uint32_t seed = layout.seed + 31 + static_cast<std::uint32_t>(w);
+        for_each_pixel_near(layout.woods[w], 0, [&](int i, Point p) {
+            if (ellipse_margin(layout.woods[w], p, seed) > 0) paint_canopy(c, i, p, layout.seed);
         });
     }
-    for (std::size_t w = 0; w < L.clearings.size(); ++w) {
-        const std::uint32_t seed = L.seed + 41 + static_cast<std::uint32_t>(w);
-        for_each_pixel_near(L.clearings[w], 0, [&](int i, Point p) {
-            if (ellipse_margin(L.clearings[w], p, seed) > 0) paint_grass(c, i, p, L.seed);
+    for (std::size_t w = 0; w < layout.clearings.size(); ++w) {
+        const std::uint32_t seed = layout.seed + 41 + static_cast<std::uint32_t>(w);
+        for_each_pixel_near(layout.clearings[w], 0, [&](int i, Point p) {
+            if (ellipse_margin(layout.clearings[w], p, seed) > 0) paint_grass(c, i, p, layout.seed);
         });
     }
 }
 
 // Town blocks between a rotated grid of streets, each block split into four lots with a
 // building on most of them; the outskirts thin out into the surrounding ground.
-void paint_towns(Canvas& c, const TileLayout& L) {
+void paint_towns(Canvas& c, const TileLayout& layout) {
     constexpr double kBlock = 26;
     constexpr double kStreet = 4;
-    const double ca = std::cos(L.street_angle);
-    const double sa = std::sin(L.street_angle);
-    for (std::size_t t = 0; t < L.towns.size(); ++t) {
-        const Ellipse& town = L.towns[t];
-        const std::uint32_t seed = L.seed + 51 + static_cast<std::uint32_t>(t);
+    const double ca = std::cos(layout.street_angle);
+    const double sa = std::sin(layout.street_angle);
+    for (std::size_t t = 0; t < layout.towns.size(); ++t) {
+        const Ellipse& town = layout.towns[t];
+        const std::uint32_t seed = layout.seed + 51 + static_cast<std::uint32_t>(t);
         for_each_pixel_near(town, 0, [&](int i, Point p) {
             const double margin = ellipse_margin(town, p, seed) / std::min(town.rx, town.ry);
             if (margin <= 0) return;
@@ -346,10 +348,10 @@ void paint_towns(Canvas& c, const TileLayout& L) {
     }
 }
 
-void paint_airfield(Canvas& c, const TileLayout& L) {
-    if (!L.runway) return;
-    const RunwayFrame f = runway_frame(*L.runway);
-    const double half_width = L.runway->width / 2;
+void paint_airfield(Canvas& c, const TileLayout& layout) {
+    if (!layout.runway) return;
+    const RunwayFrame f = runway_frame(*layout.runway);
+    const double half_width = layout.runway->width / 2;
     for (int y = 0; y < kTileSize; ++y) {
         for (int x = 0; x < kTileSize; ++x) {
             const Point p = centre_of(x, y);
@@ -358,7 +360,7 @@ void paint_airfield(Canvas& c, const TileLayout& L) {
             const double sd = dot(p - f.centre, f.side);
             const double aa = std::fabs(a);
             if (aa < f.half_length && std::fabs(sd) < half_width) {
-                double shade = 11 + (value_noise(p.x, p.y, 4, L.seed + 61) - 0.5) * 2;
+                double shade = 11 + (value_noise(p.x, p.y, 4, layout.seed + 61) - 0.5) * 2;
                 Material m = Material::Concrete;
                 const bool centre_line = std::fabs(sd) < 0.8 && std::fmod(a + 4096, 14) < 7 && aa < f.half_length - 12;
                 const bool threshold =
@@ -382,17 +384,18 @@ void paint_airfield(Canvas& c, const TileLayout& L) {
             // Mown grass around the strips.
             if (aa < f.half_length + 10 && sd > -half_width - 10 && sd < kApronFar + 8) {
                 const double stripe = std::fmod(a + 4096, 12) < 6 ? 1 : -1;
-                c.set(i, Use::Open, Material::Grass, 9 + stripe + (value_noise(p.x, p.y, 20, L.seed + 62) - 0.5) * 2);
+                c.set(i, Use::Open, Material::Grass,
+                      9 + stripe + (value_noise(p.x, p.y, 20, layout.seed + 62) - 0.5) * 2);
             }
         }
     }
 }
 
-void paint_sea(Canvas& c, std::vector<float>& depth, const TileLayout& L) {
-    if (L.sea.empty()) return;
-    const std::vector<std::uint8_t> inside = fill_outline(L.sea);
+void paint_sea(Canvas& c, std::vector<float>& depth, const TileLayout& layout) {
+    if (layout.sea.empty()) return;
+    const std::vector<std::uint8_t> inside = fill_outline(layout.sea);
     constexpr float kOpenSea = 24;  // depth beyond which the sea looks and counts the same
-    const std::vector<float> coast = line_distance({L.sea}, true, kOpenSea);
+    const std::vector<float> coast = line_distance({layout.sea}, true, kOpenSea);
     for (int y = 0; y < kTileSize; ++y) {
         for (int x = 0; x < kTileSize; ++x) {
             const int i = TileMaps::index(x, y);
@@ -402,31 +405,32 @@ void paint_sea(Canvas& c, std::vector<float>& depth, const TileLayout& L) {
             if (inside[k]) {
                 depth[k] = static_cast<float>(d);
                 if (d < 1.4) {
-                    c.set(i, Use::Sea, Material::Snow, 8 + value_noise(p.x, p.y, 3, L.seed + 71) * 3);
+                    c.set(i, Use::Sea, Material::Snow, 8 + value_noise(p.x, p.y, 3, layout.seed + 71) * 3);
                 } else if (d < 14) {
                     c.set(i, Use::Sea, Material::ShallowWater,
-                          12 - d * 0.5 + (value_noise(p.x, p.y, 6, L.seed + 72) - 0.5) * 2);
+                          12 - d * 0.5 + (value_noise(p.x, p.y, 6, layout.seed + 72) - 0.5) * 2);
                 } else {
                     const double swell =
-                        std::sin(p.x * 0.35 + p.y * 0.18 + fractal_noise(p.x, p.y, 30, 2, L.seed + 73) * 9);
+                        std::sin(p.x * 0.35 + p.y * 0.18 + fractal_noise(p.x, p.y, 30, 2, layout.seed + 73) * 9);
                     c.set(i, Use::Sea, Material::DeepWater,
-                          7 + (fractal_noise(p.x, p.y, 60, 3, L.seed + 74) - 0.5) * 6 + swell * 0.9);
+                          7 + (fractal_noise(p.x, p.y, 60, 3, layout.seed + 74) - 0.5) * 6 + swell * 0.9);
                 }
-            } else if (d < 3 + value_noise(p.x, p.y, 30, L.seed + 75) * 5) {
-                c.set(i, Use::Shore, Material::Sand, 8 + (value_noise(p.x, p.y, 4, L.seed + 76) - 0.5) * 3 - d * 0.3);
+            } else if (d < 3 + value_noise(p.x, p.y, 30, layout.seed + 75) * 5) {
+                c.set(i, Use::Shore, Material::Sand,
+                      8 + (value_noise(p.x, p.y, 4, layout.seed + 76) - 0.5) * 3 - d * 0.3);
             }
         }
     }
 }
 
-void paint_lakes(Canvas& c, const TileLayout& L) {
-    for (std::size_t n = 0; n < L.lakes.size(); ++n) {
-        const std::uint32_t seed = L.seed + 81 + static_cast<std::uint32_t>(n);
-        for_each_pixel_near(L.lakes[n], 3, [&](int i, Point p) {
-            const double m = ellipse_margin(L.lakes[n], p, seed);
+void paint_lakes(Canvas& c, const TileLayout& layout) {
+    for (std::size_t n = 0; n < layout.lakes.size(); ++n) {
+        const std::uint32_t seed = layout.seed + 81 + static_cast<std::uint32_t>(n);
+        for_each_pixel_near(layout.lakes[n], 3, [&](int i, Point p) {
+            const double m = ellipse_margin(layout.lakes[n], p, seed);
             if (m > 0) {
                 c.set(i, Use::Lake, Material::ShallowWater,
-                      9 - std::min(m, 14.0) * 0.35 + (value_noise(p.x, p.y, 5, L.seed + 82) - 0.5) * 1.5);
+                      9 - std::min(m, 14.0) * 0.35 + (value_noise(p.x, p.y, 5, layout.seed + 82) - 0.5) * 1.5);
             } else if (m > -2.2) {
                 c.set(i, Use::Shore, Material::Dirt, 5);
             }
@@ -434,60 +438,59 @@ void paint_lakes(Canvas& c, const TileLayout& L) {
     }
 }
 
-void paint_rivers(Canvas& c, const TileLayout& L) {
-    for (const Path& r : L.rivers) {
-        const std::vector<float> dist = line_distance({r.points}, false, r.width);
-        const double half = r.width / 2;
-        for (int i = 0; i < kPixels; ++i) {
-            const double d = dist[static_cast<std::size_t>(i)];
-            const Use under = c.at(i);
-            if (under == Use::Sea || under == Use::Lake) continue;
-            const Point p = centre_of(i % kTileSize, i / kTileSize);
-            if (d < half) {
-                c.set(i, Use::River, Material::ShallowWater,
-                      8 - (1 - d / half) * 3 + (value_noise(p.x, p.y, 5, L.seed + 91) - 0.5) * 1.5);
-            } else if (d < half + 1.6 && under != Use::River) {
-                c.set(i, Use::Shore, Material::Dirt, 4 + value_noise(p.x, p.y, 3, L.seed + 92) * 2);
-            }
-        }
+// Calls f(index, distance) for every pixel nearer than `reach` to the centre line of `path`;
+// `reach` is at most the path's width, the distance worked out around it.
+template <typename F>
+void for_each_pixel_along(const Path& path, double reach, F f) {
+    const std::vector<float> dist = line_distance({path.points}, false, path.width);
+    for (int i = 0; i < kPixels; ++i) {
+        const double d = dist[static_cast<std::size_t>(i)];
+        if (d < reach) f(i, d);
     }
 }
 
-void paint_rails(Canvas& c, const TileLayout& L) {
-    for (const Path& r : L.rails) {
-        const std::vector<float> dist = line_distance({r.points}, false, r.width);
+void paint_rivers(Canvas& c, const TileLayout& layout) {
+    for (const Path& r : layout.rivers) {
         const double half = r.width / 2;
-        for (int i = 0; i < kPixels; ++i) {
-            const double d = dist[static_cast<std::size_t>(i)];
-            if (d >= half) continue;
+        for_each_pixel_along(r, half + 1.6, [&](int i, double d) {
+            const Use under = c.at(i);
+            if (under == Use::Sea || under == Use::Lake) return;
+            const Point p = centre_of(i % kTileSize, i / kTileSize);
+            if (d < half) {
+                c.set(i, Use::River, Material::ShallowWater,
+                      8 - (1 - d / half) * 3 + (value_noise(p.x, p.y, 5, layout.seed + 91) - 0.5) * 1.5);
+            } else if (under != Use::River) {
+                c.set(i, Use::Shore, Material::Dirt, 4 + value_noise(p.x, p.y, 3, layout.seed + 92) * 2);
+            }
+        });
+    }
+}
+
+void paint_rails(Canvas& c, const TileLayout& layout) {
+    for (const Path& r : layout.rails) {
+        for_each_pixel_along(r, r.width / 2, [&](int i, double d) {
             const bool over_water = is_water(c.at(i)) || c.at(i) == Use::Bridge;
             if (std::fabs(d - 1.3) < 0.45)
                 c.set(i, over_water ? Use::Bridge : Use::Rail, Material::Asphalt, 1);
             else
                 c.set(i, over_water ? Use::Bridge : Use::Rail, over_water ? Material::Concrete : Material::Dirt,
                       over_water ? 5 : 3);
-        }
+        });
     }
 }
 
-void paint_quays(Canvas& c, const TileLayout& L) {
-    for (const Path& q : L.quays) {
-        const std::vector<float> dist = line_distance({q.points}, false, q.width);
+void paint_quays(Canvas& c, const TileLayout& layout) {
+    for (const Path& q : layout.quays) {
         const double half = q.width / 2;
-        for (int i = 0; i < kPixels; ++i) {
-            const double d = dist[static_cast<std::size_t>(i)];
-            if (d < half) c.set(i, Use::Street, Material::Concrete, d > half - 1 ? 4 : 8);
-        }
+        for_each_pixel_along(q, half,
+                             [&](int i, double d) { c.set(i, Use::Street, Material::Concrete, d > half - 1 ? 4 : 8); });
     }
 }
 
-void paint_roads(Canvas& c, const TileLayout& L) {
-    for (const Path& r : L.roads) {
-        const std::vector<float> dist = line_distance({r.points}, false, r.width);
+void paint_roads(Canvas& c, const TileLayout& layout) {
+    for (const Path& r : layout.roads) {
         const double half = r.width / 2;
-        for (int i = 0; i < kPixels; ++i) {
-            const double d = dist[static_cast<std::size_t>(i)];
-            if (d >= half + 1) continue;
+        for_each_pixel_along(r, half + 1, [&](int i, double d) {
             const Use under = c.at(i);
             const bool over_water = is_water(under) || under == Use::Bridge;
             const Point p = centre_of(i % kTileSize, i / kTileSize);
@@ -496,13 +499,13 @@ void paint_roads(Canvas& c, const TileLayout& L) {
                     c.set(i, Use::Bridge, Material::Concrete, 9);
                 else
                     c.set(i, Use::Road, Material::Asphalt,
-                          7 + (fractal_noise(p.x, p.y, 12, 2, L.seed + 101) - 0.5) * 2);
+                          7 + (fractal_noise(p.x, p.y, 12, 2, layout.seed + 101) - 0.5) * 2);
             } else if (over_water) {
                 c.set(i, Use::Bridge, Material::Concrete, 4);  // parapet
             } else if (under != Use::Road && under != Use::Street && under != Use::Building) {
                 c.set(i, Use::Road, Material::Dirt, 6);  // verge
             }
-        }
+        });
     }
 }
 
@@ -531,19 +534,19 @@ const std::array<Rgb, 256>& demo_palette() {
     return palette;
 }
 
-TileMaps build_tile_maps(const TileLayout& L) {
+TileMaps build_tile_maps(const TileLayout& layout) {
     Canvas c;
     std::vector<float> depth(kPixels, 0.0f);
-    paint_ground(c, L);
-    paint_woods(c, L);
-    paint_towns(c, L);
-    paint_airfield(c, L);
-    paint_sea(c, depth, L);
-    paint_lakes(c, L);
-    paint_rivers(c, L);
-    paint_rails(c, L);
-    paint_quays(c, L);
-    paint_roads(c, L);
+    paint_ground(c, layout);
+    paint_woods(c, layout);
+    paint_towns(c, layout);
+    paint_airfield(c, layout);
+    paint_sea(c, depth, layout);
+    paint_lakes(c, layout);
+    paint_rivers(c, layout);
+    paint_rails(c, layout);
+    paint_quays(c, layout);
+    paint_roads(c, layout);
     TileMaps maps;
     maps.use = std::move(c.use);
     maps.colour = std::move(c.colour);

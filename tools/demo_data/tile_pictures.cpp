@@ -1,26 +1,11 @@
 #include "tools/demo_data/tile_pictures.h"
 
+#include "editor/ui/vocabularies.h"
+
 namespace kvr::demo {
 
-const std::array<std::string_view, 59>& tile_picture_names() {
-    static const std::array<std::string_view, 59> names = {
-        "Field8", "Grass",  "Water",  "Coast1", "Coast3", "Coast2", "Field1", "Field2", "Field5", "Field4",
-        "City1",  "City2",  "City3",  "City4",  "River1", "River2", "River9", "River4", "River5", "River6",
-        "River7", "River8", "Mount1", "Mount4", "Mount3", "Mount2", "Forst4", "Forst1", "Forst5", "Forst6",
-        "Forst3", "Forst2", "Coast4", "Coast5", "Road1",  "Road2",  "Road6",  "Road4",  "Field7", "Road8",
-        "Road9",  "Forst7", "City5",  "RivrND", "Coast6", "Road10", "City9",  "Field6", "City7",  "City8",
-        "CostU1", "CostU2", "CostBR", "RivrBR", "RivrFK", "CostRV", "RivrTR", "CostCT", "CostTR",
-    };
-    return names;
-}
-
-std::string tile_picture_file(int tile) {
-    std::string name(tile_picture_names().at(static_cast<std::size_t>(tile)));
-    if (!name.empty() && name.substr(0, name.size() - 1) == "City") {
-        name = "alcty" + name.substr(name.size() - 1);
-        if (name == "alcty1") name = "alcty";
-    }
-    return "bn" + name + ".pcx";
+std::filesystem::path tile_picture_output(const std::filesystem::path& out_dir, int tile) {
+    return out_dir / "tiles" / ui::tile_picture_file_name(tile);
 }
 
 std::vector<std::uint8_t> ppm_image(const std::vector<std::uint8_t>& indices, int width, int height,

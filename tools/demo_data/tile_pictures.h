@@ -1,23 +1,20 @@
-// The demo tile pictures as files: the names the editor looks for, the PPM that ppmtopcx
-// reads, and a check of the PCX it writes.
+// The demo tile pictures as files: where they go, the PPM that ppmtopcx reads, and a check
+// of the PCX it writes.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tools/demo_data/tile_maps.h"
 
 namespace kvr::demo {
 
-// The picture name of each tile, in tile order: "Field8", "Grass", "Water", ...
-const std::array<std::string_view, 59>& tile_picture_names();
-
-// The file the editor opens for `tile`: "bn" + the picture name + ".pcx", where "City<c>"
-// becomes "alcty<c>" and "alcty1" plain "alcty" (bnField8.pcx, bnalcty.pcx, bnalcty2.pcx).
-std::string tile_picture_file(int tile);
+// The picture of `tile` below the output folder: tiles/ and the file name the editor opens
+// for that tile (tiles/bnField8.pcx, tiles/bnalcty.pcx, ...).
+std::filesystem::path tile_picture_output(const std::filesystem::path& out_dir, int tile);
 
 // A binary PPM (P6) of an indexed picture.
 std::vector<std::uint8_t> ppm_image(const std::vector<std::uint8_t>& indices, int width, int height,

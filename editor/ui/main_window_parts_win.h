@@ -1,0 +1,64 @@
+// The parts of the main window, one file each, all working on the window's EditorState:
+//   main_window_win.cpp           the window class, its procedure and one handler per message
+//   main_window_layout_win.cpp    the control table and the creation of the controls
+//   main_window_display_win.cpp   the display and load routines
+//   main_window_events_win.cpp    the handlers of the controls' events
+//   main_window_commands_win.cpp  the editor's commands and start-up
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "editor/ui/main_window_state_win.h"
+#include "editor/ui/picture_box_win.h"
+
+namespace kvr::ui {
+
+// --- layout ----------------------------------------------------------------------------------
+
+// Creates every control of frm_main, the markers included, in its start-up state.
+bool CreateMainWindowControls(EditorState& e);
+
+// --- display and load ---------------------------------------------------------------------
+
+// Puts the markers of `tile`'s objects in use over the picture (the others out of sight),
+// above it in slot order, and the current object's marker with the selected picture.
+void Place_Markers(EditorState& e, int tile);
+// Shows slot `slot` of `tile` in the editing controls; each control's own handler runs.
+void Show_Object(EditorState& e, int tile, int slot);
+bool Load_File(EditorState& e, const std::string& path);
+
+// --- control events ----------------------------------------------------------------------------
+
+// The three boxes with a spinner each that edit the current object.
+enum class PositionField { X, Y, Orientation };
+
+void OnInUseClick(EditorState& e);
+// upd_currobject's value changed.
+void OnSelectionChange(EditorState& e);
+// upd_currobject was stepped or set: its value goes into its box, then the selection follows.
+void OnCurrentObjectSpin(EditorState& e);
+void OnTileChoice(EditorState& e);
+void OnTypeChoice(EditorState& e);
+void OnMarkerRightClick(EditorState& e, int slot);
+void OnBoxChange(EditorState& e, PositionField f);
+void OnSpinChange(EditorState& e, PositionField f);
+// An arrow of a position spinner, before the spinner moves. True: the step was taken here
+// and the spinner's own is to be cancelled.
+bool OnSpinStep(EditorState& e, HWND spin, const NMUPDOWN& step);
+void OnPictureClick(EditorState& e, const PictureBoxMouse& mouse);
+
+// --- commands ------------------------------------------------------------------------------------
+
+enum class SaveOutcome { Cancelled, Failed, Saved };
+
+void LoadCommand(EditorState& e);
+SaveOutcome SaveCommand(EditorState& e);
+void ExitCommand(EditorState& e);
+void ReplaceCommand(EditorState& e);
+// The remembered picture folder, else the root of the drive list's drive.
+void StartUp(EditorState& e);
+
+}  // namespace kvr::ui
