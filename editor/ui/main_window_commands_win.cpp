@@ -1,5 +1,5 @@
 // The editor's commands (the buttons Load File, Save File, Exit and REPLACE), start-up and
-// the file named on the command line.
+// the file named on the command line. Undo and redo are in main_window_history_win.cpp.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,12 +37,17 @@ std::string AskDataFileName(EditorState& e, FileDialogKind kind, const char* tit
     return name;
 }
 
+// Asked before the table is loaded over or the program ends: IDYES, IDNO or IDCANCEL.
+int AskSaveQuestion(const EditorState& e) {
+    return MessageBoxA(e.frm_main, "Do you wish to save this file?", kProgramTitle,
+                       MB_YESNOCANCEL | MB_ICONSTOP | MB_DEFBUTTON1);
+}
+
 }  // namespace
 
 void LoadCommand(EditorState& e) {
     if (e.file_loaded) {
-        const int answer = MessageBoxA(e.frm_main, "Do you wish to save this file?", kProgramTitle,
-                                       MB_YESNOCANCEL | MB_ICONSTOP | MB_DEFBUTTON1);
+        const int answer = AskSaveQuestion(e);
         if (answer == IDCANCEL) return;
         // A failed save stops here, so the edits it was meant to keep are not loaded over.
         if (answer == IDYES && SaveCommand(e) == SaveOutcome::Failed) return;
@@ -63,7 +68,8 @@ SaveOutcome SaveCommand(EditorState& e) {
         ShowError(e, "Unable to save " + name + ".  " + reason + "  The file was not changed.");
         return SaveOutcome::Failed;
     }
-    Load_File(e, name);
+    e.saved.remember(e.table);
+    ReadBackSavedFile(e, name);
     return SaveOutcome::Saved;
 }
 
