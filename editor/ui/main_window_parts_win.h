@@ -62,11 +62,16 @@ enum class SaveOutcome { Cancelled, Failed, Saved };
 
 void LoadCommand(EditorState& e);
 SaveOutcome SaveCommand(EditorState& e);
+// Asks the save question first when the table holds unsaved edits.
 void ExitCommand(EditorState& e);
 void ReplaceCommand(EditorState& e);
 void UndoCommand(EditorState& e);
 void RedoCommand(EditorState& e);
-
+// A file dropped on the window: the Load command with the name from the drop.
+void LoadDroppedFileCommand(EditorState& e, const std::string& path);
+// Before unsaved edits would be dropped (Exit, the end of the session): the save question.
+// True when the caller may go on: nothing unsaved, No, or Yes and a save that succeeded.
+bool ConfirmUnsavedEdits(EditorState& e);
 // The remembered picture folder, else the root of the drive list's drive.
 void StartUp(EditorState& e);
 

@@ -3,6 +3,9 @@
 #include "editor/ui/main_window_win.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <vector>
 
 #include "editor/ui/control_events_win.h"
 #include "editor/ui/fonts_win.h"
@@ -47,6 +50,7 @@ LRESULT OnCreate(EditorState& e) {
     AppendMenuA(system_menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(system_menu, MF_STRING | MF_GRAYED, IDM_UNDO, "&Undo\tCtrl+Z");
     AppendMenuA(system_menu, MF_STRING | MF_GRAYED, IDM_REDO, "R&edo\tCtrl+Y");
+    DragAcceptFiles(e.frm_main, TRUE);
     StartUp(e);
     return 0;
 }
@@ -177,6 +181,28 @@ void OnInitMenuPopup(const EditorState& e, HMENU menu, bool system_menu) {
     EnableMenuItem(menu, IDM_REDO, MF_BYCOMMAND | (e.history.can_redo() ? MF_ENABLED : MF_GRAYED));
 }
 
+// The end of the Windows session asks as Exit asks. The session ends the process: the
+// window stays until then, and stays for good when another program refuses the end.
+BOOL OnQueryEndSession(EditorState& e) { return ConfirmUnsavedEdits(e) ? TRUE : FALSE; }
+
+// One file is loaded as the Load command loads it; several files or a folder get a short
+// message and change nothing.
+void OnDropFiles(EditorState& e, HDROP drop) {
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    std::string path;
+    if (count == 1) {
+        std::vector<char> name(static_cast<size_t>(DragQueryFileA(drop, 0, nullptr, 0)) + 1);
+        path.assign(name.data(), DragQueryFileA(drop, 0, name.data(), static_cast<UINT>(name.size())));
+    }
+    DragFinish(drop);
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
+    if (count != 1 || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+        ShowError(e, "Please drop a single KVR_ZPL.DAT file, not several files or a folder.");
+        return;
+    }
+    LoadDroppedFileCommand(e, path);
+}
+
 // The close box ends the program as the Exit button does.
 void OnClose(EditorState& e) { ExitCommand(e); }
 
@@ -207,12 +233,16 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_CLOSE:
         OnClose(*e);
         return 0;
+    case WM_QUERYENDSESSION:
+        return OnQueryEndSession(*e);
     case WM_SYSCOMMAND:
         return OnSysCommand(*e, wparam, lparam);
     case WM_INITMENUPOPUP:
         OnInitMenuPopup(*e, reinterpret_cast<HMENU>(wparam), HIWORD(lparam) != 0);
         return 0;
-
+    case WM_DROPFILES:
+        OnDropFiles(*e, reinterpret_cast<HDROP>(wparam));
+        return 0;
     case WM_DESTROY:
         OnDestroy();
         return 0;
