@@ -70,6 +70,21 @@ TEST(PackageHeaderTest, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(std::memcmp(back.directory_nonce, h.directory_nonce, 8), 0);
 }
 
+// The directory CRC starts over header bytes 0..26, the ones before its own field.
+TEST(PackageHeaderTest, DirectoryCrcCoversTheHeaderUpToItsOwnField) {
+    std::uint8_t raw[kHeaderSize];
+    encode_header(sample_header(), raw);
+    EXPECT_EQ(directory_crc_start(raw), std::uint32_t(crc32(0, raw, 27)));
+    EXPECT_EQ(load_le32(raw + 27), 0xA1B2C3D4u);
+    const std::uint32_t start = directory_crc_start(raw);
+    for (std::size_t i = 0; i < kHeaderSize; ++i) {
+        std::uint8_t changed[kHeaderSize];
+        std::memcpy(changed, raw, sizeof raw);
+        changed[i] ^= 0x40;
+        EXPECT_EQ(directory_crc_start(changed) != start, i < 27) << "byte " << i;
+    }
+}
+
 TEST(PackageHeaderTest, RejectsWhatIsNotOurs) {
     std::uint8_t good[kHeaderSize];
     encode_header(sample_header(), good);
@@ -183,6 +198,46 @@ TEST(PackageNameTest, RefusesNamesThatEscapeOrThatWindowsForbids) {
     const std::string long_name(65, 'n');
     EXPECT_NE(check_entry_name(long_name.c_str(), long_name.size()), nullptr);
     EXPECT_NE(check_entry_name("", 0), nullptr);
+}
+
+// Windows reads COM and LPT with a superscript 1, 2 or 3 (code page 1252) as ports too.
+TEST(PackageNameTest, RefusesPortNamesWithSuperscriptDigits) {
+    for (const char* name : {"COM\xb9", "com\xb2", "LPT\xb3", "lpt\xb9.txt", "sub\\Com\xb2.dat", "COM\xb3 .log",
+                             "LPT\xb2\\x"})
+        EXPECT_NE(check_entry_name(name, std::strlen(name)), nullptr) << name;
+    // Other superscripts or longer names are no devices.
+    for (const char* name : {"COM\xb4", "COM\xb9\xb9", "xCOM\xb9", "\xb9\xb2\xb3", "COM\xb9" "0.txt"})
+        EXPECT_EQ(check_entry_name(name, std::strlen(name)), nullptr) << name;
+}
+
+TEST(PackageNameTest, NamesCompareAsWindowsComparesThem) {
+    struct Case {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"Setup.bin", "setup.BIN", true},
+        {"sub\\File.txt", "SUB/file.txt", true},
+        {"\xc4rger.txt", "\xe4RGER.TXT", true},  // A and a with diaeresis
+        {"\x8a\x8c\x8e\x9f", "\x9a\x9c\x9e\xff", true},  // S, OE, Z with caron, Y with diaeresis
+        {"\xde\xd0", "\xfe\xf0", true},  // thorn, eth
+        {"\xd7", "\xf7", false},  // multiplication and division signs are no letters
+        {"\xdf", "SS", false},
+        {"a", "ab", false},
+        {"ab", "a", false},
+        {"a.txt", "a.txt ", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_file_name(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(same_file_name(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
+TEST(PackageNameTest, WorkFilesOfAChangeInAnyFolderAndCase) {
+    for (const char* name : {kChangeWorkFile, kChangeOldFile, "PATCH.TMP", "sub\\Patch.Old", "a/b/patch.tmp"})
+        EXPECT_TRUE(is_change_work_file(name)) << name;
+    for (const char* name : {"patch.tmp.txt", "mypatch.tmp", "patch.tmp\\x", "patch", "sub\\patch.ol"})
+        EXPECT_FALSE(is_change_work_file(name)) << name;
 }
 
 TEST(PackageDateTest, OnlyRealDatesAndTimes) {
