@@ -123,6 +123,35 @@ bool find_overlap(DirectoryIndex& d, EntryPair& pair) {
     return false;
 }
 
+bool find_file(const DirectoryIndex& d, const char* name, std::uint32_t* entry) {
+    std::uint8_t folded[kMaxNameLength];
+    std::size_t len = 0;
+    for (; name[len]; ++len) {
+        if (len == kMaxNameLength) return false;  // longer than any entry's name
+        folded[len] = fold_name_byte(std::uint8_t(name[len]));
+    }
+    // The first part not before the file `name`; folders sort before a file of the same text.
+    auto before = [&](const NamePart& p) {
+        const std::size_t n = p.length < len ? p.length : len;
+        const int c = std::memcmp(d.names + std::size_t(p.entry) * kMaxNameLength, folded, n);
+        if (c) return c < 0;
+        if (p.length != len) return p.length < len;
+        return p.is_file == 0;
+    };
+    std::size_t low = 0, high = d.part_count;
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (before(d.parts[mid])) low = mid + 1;
+        else high = mid;
+    }
+    if (low == d.part_count) return false;
+    const NamePart& p = d.parts[low];
+    if (!p.is_file || p.length != len || std::memcmp(d.names + std::size_t(p.entry) * kMaxNameLength, folded, len))
+        return false;
+    *entry = p.entry;
+    return true;
+}
+
 void index_free(DirectoryIndex& d) {
     std::free(d.names);
     std::free(d.parts);

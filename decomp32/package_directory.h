@@ -40,6 +40,10 @@ bool find_name_clash(DirectoryIndex& d, EntryPair& pair, bool& folder_clash);
 // the index.
 bool find_overlap(DirectoryIndex& d, EntryPair& pair);
 
+// The entry that names the file `name` (as Windows compares names): its index in *entry.
+// Only after find_name_clash, which sorts the names.
+bool find_file(const DirectoryIndex& d, const char* name, std::uint32_t* entry);
+
 void index_free(DirectoryIndex& d);
 
 }  // namespace decomp

@@ -184,6 +184,17 @@ bool is_change_work_file(const char* name) {
     return same_file_name(base, kChangeWorkFile) || same_file_name(base, kChangeOldFile);
 }
 
+bool change_work_name(const char* name, const char* work, char* out, std::size_t size) {
+    std::size_t folder = 0;  // up to and with the last separator
+    for (std::size_t i = 0; name[i]; ++i)
+        if (name[i] == '\\' || name[i] == '/') folder = i + 1;
+    const std::size_t work_length = std::strlen(work);
+    if (folder + work_length + 1 > size) return false;
+    std::memcpy(out, name, folder);
+    std::memcpy(out + folder, work, work_length + 1);
+    return true;
+}
+
 bool dos_time_valid(std::uint32_t t) {
     const unsigned seconds2 = t & 31, minutes = (t >> 5) & 63, hours = (t >> 11) & 31;
     const unsigned day = (t >> 16) & 31, month = (t >> 21) & 15;

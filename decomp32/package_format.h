@@ -78,6 +78,9 @@ std::uint8_t fold_name_byte(std::uint8_t c);
 bool same_file_name(const char* a, const char* b);
 // Whether the last part of `name` is one of a change's work files (any case).
 bool is_change_work_file(const char* name);
+// The entry name of a work file (`work`: kChangeWorkFile or kChangeOldFile) of the change
+// entry `name`: its folder and the work file's name. False when it does not fit in `size`.
+bool change_work_name(const char* name, const char* work, char* out, std::size_t size);
 
 // A packed date and time with a real calendar date and clock time.
 bool dos_time_valid(std::uint32_t dos_time);

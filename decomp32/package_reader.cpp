@@ -151,13 +151,32 @@ void set_index_text(char* out, std::uint32_t v) {
     *out = '\0';
 }
 
+// A plain entry in the place of a change's work file would be overwritten (or deleted) by
+// the change.
+const char* check_work_files(PackageReader& r, const DirectoryIndex& index) {
+    for (std::uint32_t i = 0; i < r.header.entry_count; ++i) {
+        PackageEntry e;
+        if (const char* err = package_entry(r, i, e)) return err;
+        if (e.kind != kKindChange) continue;
+        for (const char* work : {kChangeWorkFile, kChangeOldFile}) {
+            char name[kMaxNameLength + 1];
+            std::uint32_t other = 0;
+            if (!change_work_name(e.name, work, name, sizeof name) || !find_file(index, name, &other)) continue;
+            PackageEntry plain;
+            if (const char* err = package_entry(r, other, plain)) return err;
+            return fail(r, plain.name, " would be overwritten by the work file of the change ", e.name);
+        }
+    }
+    return nullptr;
+}
+
 // The rules between entries: no two name one file, none makes a file of another's folder,
-// none shares stored bytes with another.
-const char* check_entry_pairs(PackageReader& r, DirectoryIndex& index) {
+// none shares stored bytes with another, none is in the place of a change's work file.
+const char* check_entry_pairs(PackageReader& r, DirectoryIndex& index, bool has_changes) {
     EntryPair pair;
     bool folder_clash = false;
     const bool name_clash = find_name_clash(index, pair, folder_clash);
-    if (!name_clash && !find_overlap(index, pair)) return nullptr;
+    if (!name_clash && !find_overlap(index, pair)) return has_changes ? check_work_files(r, index) : nullptr;
     PackageEntry a, b;
     if (const char* err = package_entry(r, pair.first, a)) return err;
     if (const char* err = package_entry(r, pair.second, b)) return err;
@@ -179,7 +198,7 @@ constexpr char kWorkFileRule[] = ": a changed file may not be named ";
 const char* check_directory(PackageReader& r, const std::uint8_t header_bytes[kHeaderSize]) {
     std::uint32_t crc = directory_crc_start(header_bytes);
     const char* entry_error = nullptr;
-    bool out_of_memory = false;
+    bool out_of_memory = false, has_changes = false;
     std::uint32_t bad_index = 0;
     char bad_name[kMaxNameLength + 1] = {};
     DirectoryIndex index;
@@ -201,6 +220,7 @@ const char* check_directory(PackageReader& r, const std::uint8_t header_bytes[kH
                 break;
             }
             if (e.data_end > r.data_end) r.data_end = e.data_end;
+            if (e.kind == kKindChange) has_changes = true;
             if (!out_of_memory && !index_add(index, first + i, e.name, e.data_start, e.data_end)) out_of_memory = true;
         }
     }
@@ -219,7 +239,7 @@ const char* check_directory(PackageReader& r, const std::uint8_t header_bytes[kH
     } else if (out_of_memory) {
         err = fail(r, "out of memory for checking the package directory");
     } else {
-        err = check_entry_pairs(r, index);
+        err = check_entry_pairs(r, index, has_changes);
     }
     index_free(index);
     if (err) return err;

@@ -129,6 +129,34 @@ TEST(PackageDirectoryTest, FindsAClashExactlyWhenThereIsOne) {
     EXPECT_GT(without, 300);
 }
 
+TEST(PackageDirectoryTest, FindsAFileByItsName) {
+    const std::vector<Entry> entries = {{"sub\\patch.tmp"}, {"Sub\\Game.dat"}, {"x"}, {"deep\\er\\f"}};
+    DirectoryIndex d;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        ASSERT_TRUE(decomp::index_add(d, std::uint32_t(i), entries[i].name.c_str(), 0, 0));
+    EntryPair pair;
+    bool folder = false;
+    ASSERT_FALSE(decomp::find_name_clash(d, pair, folder));
+    struct Case {
+        const char* name;
+        bool found;
+        std::uint32_t entry;
+    } cases[] = {{"SUB/PATCH.TMP", true, 0}, {"sub\\game.DAT", true, 1}, {"X", true, 2}, {"deep\\er\\F", true, 3},
+                 {"sub", false, 0},  // a folder, not a file
+                 {"deep\\er", false, 0}, {"sub\\patch.old", false, 0}, {"", false, 0}, {"y", false, 0}};
+    for (const Case& c : cases) {
+        std::uint32_t entry = 99;
+        EXPECT_EQ(decomp::find_file(d, c.name, &entry), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(entry, c.entry) << c.name;
+        }
+    }
+    const std::string long_name(65, 'x');
+    std::uint32_t entry = 0;
+    EXPECT_FALSE(decomp::find_file(d, long_name.c_str(), &entry));
+    decomp::index_free(d);
+}
+
 TEST(PackageDirectoryTest, StoredRangesMayTouchButNotOverlap) {
     EXPECT_FALSE(overlap({{"a", 100, 200}, {"b", 200, 300}, {"c", 300, 301}}).found);
     EXPECT_FALSE(overlap({{"a", 300, 400}, {"b", 100, 300}}).found);

@@ -706,6 +706,34 @@ TEST(PackageRefusalTest, TwoEntriesForOneFileAreRefusedBeforeAnythingIsWritten) 
     EXPECT_TRUE(files_below(dir.path() / "out").empty());
 }
 
+// A change writes its work file beside the file it changes and deletes an old one there: a
+// file of the package in either place would be lost.
+TEST(PackageRefusalTest, AFileInThePlaceOfAChangesWorkFileIsRefused) {
+    const Bytes change = pkgtest::literal_change({1}, {2});
+    struct Case {
+        const char *plain, *changed, *message;
+    } cases[] = {
+        {"sub\\patch.tmp", "sub\\game.dat", "sub\\patch.tmp would be overwritten by the work file of the change sub\\game.dat"},
+        {"PATCH.OLD", "game.dat", "PATCH.OLD would be overwritten by the work file of the change game.dat"},
+        {"Sub/Patch.Old", "sub\\game.dat", "Sub/Patch.Old would be overwritten by the work file of the change sub\\game.dat"},
+    };
+    for (const Case& c : cases) {
+        pkgtest::MemoryFs mem;
+        const Bytes pkg = pkgtest::build_package({{c.plain, {7}}, {c.changed, change, 0x5A2C6B31, decomp::kKindChange}});
+        EXPECT_EQ(extract_damaged(pkg, &mem), c.message);
+        EXPECT_TRUE(mem.created.empty());
+    }
+    // In another folder it is just a file.
+    pkgtest::MemoryFs mem;
+    mem.files["p"] = pkgtest::build_package(
+        {{"other\\patch.tmp", {7}}, {"sub\\game.dat", change, 0x5A2C6B31, decomp::kKindChange}});
+    mem.dirs = {"dest", "dest/sub"};
+    mem.files["dest/sub/game.dat"] = {1};
+    EXPECT_EQ(extract(mem.ops(), "p", "dest"), "");
+    EXPECT_EQ(mem.files["dest/other/patch.tmp"], Bytes{7});
+    EXPECT_EQ(mem.files["dest/sub/game.dat"], Bytes{2});
+}
+
 TEST(PackageRefusalTest, EntriesSharingStoredBytesAreRefused) {
     const auto files = small_files();
     // The same bytes for two names: each would decode fine on its own.

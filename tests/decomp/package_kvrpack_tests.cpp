@@ -163,6 +163,14 @@ TEST_F(KvrpackTest, RefusesToPackWhatTheReaderWouldRefuse) {
     EXPECT_EQ(work.status, 1);
     EXPECT_NE(work.out.find("may not be named patch.tmp or patch.old"), std::string::npos) << work.out;
     EXPECT_FALSE(fs::exists(dir_ / "x.lib"));
+
+    std::ofstream(dir_ / "beside.txt") << (dir_ / "in/Setup.bin").string() << "\tsub\\patch.old\n";
+    const ToolRun beside = kvrpack("pack " + p("x.lib") + " @" + p("beside.txt") + " --change 'SUB\\readme.txt' " +
+                                   p("in/sub/readme.txt") + " " + p("in/sub/readme.txt"));
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_NE(beside.out.find("\"sub\\patch.old\" would be overwritten by the work file of the change \"SUB\\readme.txt\""),
+              std::string::npos)
+        << beside.out;
 }
 
 TEST_F(KvrpackTest, BadInputGivesAClearErrorAndNonZeroStatus) {

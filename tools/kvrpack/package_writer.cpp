@@ -285,6 +285,21 @@ bool check_inputs(const std::vector<InputFile>& inputs, std::string& error) {
         }
         ok = false;
     }
+    // A change works through files beside the one it changes; no input may be there.
+    for (std::size_t i = 0; i < inputs.size() && ok; ++i) {
+        if (inputs[i].kind != decomp::kKindChange) continue;
+        for (const char* work : {decomp::kChangeWorkFile, decomp::kChangeOldFile}) {
+            char name[decomp::kMaxNameLength + 1];
+            std::uint32_t other = 0;
+            if (!decomp::change_work_name(inputs[i].name.c_str(), work, name, sizeof name) ||
+                !decomp::find_file(index, name, &other))
+                continue;
+            error = "\"" + inputs[other].name + "\" would be overwritten by the work file of the change \"" +
+                    inputs[i].name + "\"";
+            ok = false;
+            break;
+        }
+    }
     decomp::index_free(index);
     return ok;
 }
