@@ -178,7 +178,7 @@ struct WriteHandle {
 
 void* mem_open_read(void* ctx, const char* path, bool* missing) {
     auto* fs = static_cast<MemoryFs*>(ctx);
-    if (!fs->files.count(path) || fs->links.count(path)) {
+    if (!fs->files.count(path)) {
         *missing = !fs->dirs.count(path);
         return nullptr;
     }
@@ -215,7 +215,7 @@ void mem_close_read(void* file) {
 
 void* mem_create(void* ctx, const char* path) {
     auto* fs = static_cast<MemoryFs*>(ctx);
-    if (fs->dirs.count(path) || fs->links.count(path)) return nullptr;
+    if (fs->dirs.count(path)) return nullptr;
     fs->files[path].clear();
     fs->created.insert(path);
     ++fs->create_count[path];
@@ -258,7 +258,8 @@ bool mem_rename(void* ctx, const char* from, const char* to) {
 
 decomp::MadeDir mem_make_dir(void* ctx, const char* path) {
     auto* fs = static_cast<MemoryFs*>(ctx);
-    if (fs->files.count(path) || fs->links.count(path)) return decomp::MadeDir::kFailed;
+    if (fs->files.count(path)) return decomp::MadeDir::kFailed;
+    if (fs->links.count(path)) return decomp::MadeDir::kExisted;
     return fs->dirs.insert(path).second ? decomp::MadeDir::kMade : decomp::MadeDir::kExisted;
 }
 

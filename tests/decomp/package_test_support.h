@@ -51,8 +51,9 @@ void share_stored_data(Bytes& package, std::size_t from, std::size_t to, const s
 Bytes literal_change(const Bytes& old_data, const Bytes& new_data);
 
 // Files and folders in memory, with a cap on the bytes written. A path in `links` stands for a
-// symbolic link: it is reported as one, and creating, opening or making a folder there fails
-// as it does for a reader that never follows links.
+// symbolic link to a folder: is_link reports it, and everything else goes through it as a
+// file system that follows links would (a folder is there; files can be made in it, or over
+// it): only the reader's own check keeps it from being used.
 struct MemoryFs {
     std::map<std::string, Bytes> files;
     std::map<std::string, std::uint32_t> times;
