@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -331,6 +333,26 @@ TEST(PackageKeyTest, SharedKeyIsSevenNonZeroBytesAndNoWord) {
     }
     EXPECT_EQ(key[7], 0);
     EXPECT_LT(letters, 4);
+}
+
+// A packer written from the format page alone needs the default key's bytes: the page's
+// must be the program's.
+TEST(PackageKeyTest, FormatPageGivesTheDefaultKeyBytes) {
+    std::ifstream page(std::string(KVR_SOURCE_DIR) + "/docs/package-format.md");
+    ASSERT_TRUE(page);
+    std::string line;
+    bool after_mention = false;
+    std::vector<unsigned> bytes;
+    while (std::getline(page, line)) {
+        if (line.find("default package key") != std::string::npos) after_mention = true;
+        if (!after_mention || line.empty() || line[0] == '`') continue;
+        std::istringstream hex(line);
+        unsigned v = 0;
+        while (hex >> std::hex >> v) bytes.push_back(v);
+        if (!bytes.empty()) break;
+    }
+    ASSERT_EQ(bytes.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(bytes[i], std::uint8_t(decomp::kPackageKey[i])) << i;
 }
 
 TEST(PackageCipherTest, CounterModeHidesRepeatsAndAllowsRandomAccess) {
