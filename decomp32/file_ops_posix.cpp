@@ -116,6 +116,23 @@ bool write(void* file, const std::uint8_t* data, std::size_t n) {
     return true;
 }
 
+// Local time of a packed date and time, as seconds since 1970; false when invalid.
+bool dos_time_to_unix(std::uint32_t t, long long* seconds) {
+    if (!dos_time_valid(t)) return false;
+    std::tm tm{};
+    tm.tm_sec = int(t & 31) * 2;
+    tm.tm_min = int((t >> 5) & 63);
+    tm.tm_hour = int((t >> 11) & 31);
+    tm.tm_mday = int((t >> 16) & 31);
+    tm.tm_mon = int((t >> 21) & 15) - 1;
+    tm.tm_year = int((t >> 25) & 127) + 80;
+    tm.tm_isdst = -1;
+    const std::time_t s = std::mktime(&tm);
+    if (s == std::time_t(-1)) return false;
+    *seconds = s;
+    return true;
+}
+
 bool close_write(void* file, std::uint32_t dos_time) {
     WriteFile& f = *static_cast<WriteFile*>(file);
     bool ok = flush(f);
@@ -181,22 +198,6 @@ const FileOps kOps = [] {
 }  // namespace
 
 const FileOps& posix_file_ops() { return kOps; }
-
-bool dos_time_to_unix(std::uint32_t t, long long* seconds) {
-    if (!dos_time_valid(t)) return false;
-    std::tm tm{};
-    tm.tm_sec = int(t & 31) * 2;
-    tm.tm_min = int((t >> 5) & 63);
-    tm.tm_hour = int((t >> 11) & 31);
-    tm.tm_mday = int((t >> 16) & 31);
-    tm.tm_mon = int((t >> 21) & 15) - 1;
-    tm.tm_year = int((t >> 25) & 127) + 80;
-    tm.tm_isdst = -1;
-    const std::time_t s = std::mktime(&tm);
-    if (s == std::time_t(-1)) return false;
-    *seconds = s;
-    return true;
-}
 
 std::uint32_t unix_to_dos_time(long long seconds) {
     const std::time_t s = std::time_t(seconds);

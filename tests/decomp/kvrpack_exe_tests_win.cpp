@@ -175,6 +175,17 @@ TEST_F(KvrpackExeTest, SplitPackagesChangesAndRefusals) {
     EXPECT_FALSE(Exists(scratch_ + "\\x.lib"));
 }
 
+// Every cipher stream starts at a random counter: the system's randomness reaches the tool.
+TEST_F(KvrpackExeTest, TwoPackagesOfOneFolderHaveOtherNonces) {
+    const std::string source = Packages() + "\\basic";
+    ASSERT_EQ(Kvrpack("pack --quiet " + Quoted(scratch_ + "\\one.lib") + " " + Quoted(source)).status, 0u);
+    ASSERT_EQ(Kvrpack("pack --quiet " + Quoted(scratch_ + "\\two.lib") + " " + Quoted(source)).status, 0u);
+    const std::string one = ReadFileBytes(scratch_ + "\\one.lib"), two = ReadFileBytes(scratch_ + "\\two.lib");
+    ASSERT_GT(one.size(), 27u);
+    ASSERT_EQ(one.size(), two.size());
+    EXPECT_NE(one.substr(19, 8), two.substr(19, 8)) << "directory nonce (header bytes 19..26)";
+}
+
 TEST_F(KvrpackExeTest, ASetupFileItMakesInstalls) {
     const std::string source = Packages() + "\\basic";
     const std::string package = scratch_ + "\\basic.lib";

@@ -211,16 +211,15 @@ class EntryEncoder {
     std::uint64_t size_ = 0, packed_size_ = 0;
 };
 
+// 64 random bits per cipher stream, from the system's source of randomness.
 class NonceSource {
   public:
-    explicit NonceSource(std::uint64_t seed) : seeded_(seed != 0), gen_(seed) {}
     void fill(std::uint8_t out[8]) {
-        for (int i = 0; i < 8; ++i) out[i] = std::uint8_t(seeded_ ? gen_() : random_());
+        const std::uint64_t n = std::uint64_t(random_()) << 32 | random_();
+        for (int i = 0; i < 8; ++i) out[i] = std::uint8_t(n >> (8 * i));
     }
 
   private:
-    bool seeded_;
-    std::mt19937_64 gen_;
     std::random_device random_;
 };
 
@@ -480,7 +479,7 @@ bool write_package(const std::string& output, const std::vector<InputFile>& inpu
     decomp::Blowfish bf;
     const std::string key = options.key.empty() ? std::string(decomp::kPackageKey) : options.key;
     decomp::derive_blowfish(key.c_str(), bf);
-    NonceSource nonces(options.nonce_seed);
+    NonceSource nonces;
 
     decomp::PackageHeader header;
     header.directory_enciphered = options.encipher_directory;
