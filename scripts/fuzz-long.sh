@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Long fuzzing, not part of the test command: runs every fuzz target of the sanitizer build for
-# SECONDS on its corpus (the kept seeds and regression files under tests/fuzz/corpus/TARGET,
-# and the build's own corpus build/sanitize/fuzz-corpus/TARGET, which grows with each run),
-# KVR_FUZZ_JOBS targets at a time (default 2, the machine's cores), and prints each target's
-# executions per second and total executions.
+# Long fuzzing, not part of the test command: runs every fuzz target (ASan + UBSan, optimised,
+# built in build/fuzz-long) for SECONDS on its corpus (the kept seeds and regression files
+# under tests/fuzz/corpus/TARGET, and the corpus the test command's short runs grow,
+# build/sanitize/fuzz-corpus/TARGET), KVR_FUZZ_JOBS targets at a time (default 2, the
+# machine's cores), and prints each target's executions per second and total executions.
 #
 # A finding (crash, timeout, leak, too much memory) is saved as build/logs/fuzz-long/TARGET-*
 # and the target's line says FOUND; keep it as a regression file under
@@ -22,17 +22,21 @@ jobs=${KVR_FUZZ_JOBS:-2}
 
 mkdir -p build/logs
 log=build/logs/fuzz-long-build.log
-echo "building the fuzz targets (sanitize build) ..."
-# The configuration lists the targets; then only they are built.
-if ! cmake --preset sanitize -S "$root" >"$log" 2>&1; then
-  tail -n 40 "$log"; echo "fuzz-long: configuring the sanitize build failed" >&2; exit 1
+# A build of its own: the sanitizers as in the sanitize build, but optimised (that build is
+# a debug build, three to four times slower under the fuzzer). The configuration lists the
+# targets; then only they are built.
+build=build/fuzz-long
+echo "building the fuzz targets in $build (ASan + UBSan, optimised) ..."
+if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+     -DCMAKE_CXX_COMPILER=clang++ -DKVR_SANITIZE=ON >"$log" 2>&1; then
+  tail -n 40 "$log"; echo "fuzz-long: configuring $build failed" >&2; exit 1
 fi
-mapfile -t targets < <(grep -v '^$' build/sanitize/fuzz-targets.txt)
+mapfile -t targets < <(grep -v '^$' "$build/fuzz-targets.txt")
 if [ ${#targets[@]} -eq 0 ]; then
-  echo "fuzz-long: no fuzz targets in build/sanitize/fuzz-targets.txt" >&2
+  echo "fuzz-long: no fuzz targets in $build/fuzz-targets.txt" >&2
   exit 1
 fi
-if ! configure_and_build sanitize "$log" "${targets[@]}"; then
+if ! cmake --build "$build" -j2 --target "${targets[@]}" >>"$log" 2>&1; then
   tail -n 40 "$log"; echo "fuzz-long: building the fuzz targets failed" >&2; exit 1
 fi
 
@@ -45,7 +49,7 @@ run_target() {
   local target=$1 corpus=build/sanitize/fuzz-corpus/$1 seeds=tests/fuzz/corpus/$1
   mkdir -p "$corpus"
   [ -d "$seeds" ] || seeds=
-  build/sanitize/fuzz/"$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 \
     -print_final_stats=1 -artifact_prefix="$out/$target-" "$corpus" $seeds >"$out/$target.log" 2>&1
   echo $? >"$out/$target.status"
 }

@@ -94,12 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     pkgtest::Bytes package(data + 1, data + size);
     if ((mode & 1) && package.size() >= decomp::kHeaderSize) {
-        decomp::Blowfish bf;
-        decomp::derive_blowfish(decomp::kPackageKey, bf);
-        const std::uint16_t check = decomp::key_check_value(bf);
+        // Made once: the key schedule would cost more than most inputs.
+        static const decomp::Blowfish bf = [] {
+            decomp::Blowfish b;
+            decomp::derive_blowfish(decomp::kPackageKey, b);
+            return b;
+        }();
+        static const std::uint16_t check = decomp::key_check_value(bf);
         package[31] = std::uint8_t(check);
         package[32] = std::uint8_t(check >> 8);
-        pkgtest::edit_directory(package, [](std::uint8_t*, std::uint8_t*) {});
+        pkgtest::edit_directory(package, [](std::uint8_t*, std::uint8_t*) {}, bf);
     }
 
     pkgtest::MemoryFs fs;

@@ -123,6 +123,11 @@ void edit_directory(Bytes& package, const std::function<void(std::uint8_t* heade
                     const std::string& key) {
     decomp::Blowfish bf;
     decomp::derive_blowfish(key_or_default(key).c_str(), bf);
+    edit_directory(package, edit, bf);
+}
+
+void edit_directory(Bytes& package, const std::function<void(std::uint8_t* header, std::uint8_t* entries)>& edit,
+                    const decomp::Blowfish& bf) {
     std::uint8_t* header = package.data();
     const std::size_t count = decomp::load_le32(header + 1);
     std::uint8_t* entries = header + decomp::kHeaderSize;

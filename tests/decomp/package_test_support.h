@@ -42,6 +42,9 @@ std::vector<Bytes> split_disks(const Bytes& package, std::uint32_t disk_size);
 // the directory goes, for entries the writer would never make.
 void edit_directory(Bytes& package, const std::function<void(std::uint8_t* header, std::uint8_t* entries)>& edit,
                     const std::string& key = {});
+// The same with the key's Blowfish already made (the fuzz target edits every input).
+void edit_directory(Bytes& package, const std::function<void(std::uint8_t* header, std::uint8_t* entries)>& edit,
+                    const decomp::Blowfish& bf);
 
 // Makes entry `to` describe the stored data of entry `from` (range, nonce, sizes, CRCs): two
 // names for one copy of data, which the writer never makes.
