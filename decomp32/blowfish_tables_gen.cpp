@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+namespace decomp {
 namespace {
 
 constexpr int kWords = 18 + 4 * 256;
@@ -112,8 +113,10 @@ std::string read_file(const char* path) {
 }
 
 }  // namespace
+}  // namespace decomp
 
 int main(int argc, char** argv) {
+    using namespace decomp;
     const std::string text = table_text();
     if (text.empty()) {
         std::fprintf(stderr, "blowfish_tables_gen: pi came out wrong\n");

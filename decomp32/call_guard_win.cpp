@@ -11,6 +11,7 @@
 
 #include "decomp32/decomp32_api.h"
 
+namespace decomp {
 namespace {
 
 // Layout fixed by the system for the first two fields; the rest is ours.
@@ -25,7 +26,7 @@ struct GuardRecord {
 void CopyMessage(const EXCEPTION_RECORD* rec, char* message, unsigned size) {
     if (!message || size == 0) return;
     message[0] = '\0';
-    if (rec->ExceptionCode != decomp::kDecompErrorCode || rec->NumberParameters < 1) return;
+    if (rec->ExceptionCode != kDecompErrorCode || rec->NumberParameters < 1) return;
     const char* text = reinterpret_cast<const char*>(rec->ExceptionInformation[0]);
     if (!text) return;
     unsigned i = 0;
@@ -46,16 +47,18 @@ extern "C" EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* rec, voi
 }
 
 }  // namespace
+}  // namespace decomp
 
+// Global, not in namespace decomp: the loader calls it by this name.
 __attribute__((noinline)) bool GuardedCall(void (*fn)(void*), void* arg, char* message,
                                            unsigned message_size) {
     if (message && message_size) message[0] = '\0';
-    volatile GuardRecord guard_storage{};
-    GuardRecord* guard = const_cast<GuardRecord*>(&guard_storage);
-    guard->handler = reinterpret_cast<void*>(&GuardHandler);
+    volatile decomp::GuardRecord guard_storage{};
+    decomp::GuardRecord* guard = const_cast<decomp::GuardRecord*>(&guard_storage);
+    guard->handler = reinterpret_cast<void*>(&decomp::GuardHandler);
     guard->message = message;
     guard->message_size = message_size;
-    guard->next = reinterpret_cast<GuardRecord*>(__readfsdword(0));
+    guard->next = reinterpret_cast<decomp::GuardRecord*>(__readfsdword(0));
     if (__builtin_setjmp(guard->jump)) {
         __writefsdword(0, reinterpret_cast<DWORD>(guard->next));
         return false;

@@ -79,7 +79,10 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t n) {
 }
 
 void* create(void*, const char* path) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // An existing file is replaced by a new one, not truncated: a link at `path` (symbolic or
+    // hard) goes, and what it led to is left alone.
+    if (::unlink(path) != 0 && errno != ENOENT) return nullptr;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return nullptr;
     WriteFile* f = static_cast<WriteFile*>(std::malloc(sizeof(WriteFile)));
     if (!f) {
@@ -113,6 +116,23 @@ bool write(void* file, const std::uint8_t* data, std::size_t n) {
     return true;
 }
 
+// Local time of a packed date and time, as seconds since 1970; false when invalid.
+bool dos_time_to_unix(std::uint32_t t, long long* seconds) {
+    if (!dos_time_valid(t)) return false;
+    std::tm tm{};
+    tm.tm_sec = int(t & 31) * 2;
+    tm.tm_min = int((t >> 5) & 63);
+    tm.tm_hour = int((t >> 11) & 31);
+    tm.tm_mday = int((t >> 16) & 31);
+    tm.tm_mon = int((t >> 21) & 15) - 1;
+    tm.tm_year = int((t >> 25) & 127) + 80;
+    tm.tm_isdst = -1;
+    const std::time_t s = std::mktime(&tm);
+    if (s == std::time_t(-1)) return false;
+    *seconds = s;
+    return true;
+}
+
 bool close_write(void* file, std::uint32_t dos_time) {
     WriteFile& f = *static_cast<WriteFile*>(file);
     bool ok = flush(f);
@@ -142,10 +162,18 @@ bool rename_file(void*, const char* from, const char* to) {
     return ::rename(from, to) == 0;
 }
 
-bool make_dir(void*, const char* path) {
-    if (::mkdir(path, 0755) == 0) return true;
+MadeDir make_dir(void*, const char* path) {
+    if (::mkdir(path, 0755) == 0) return MadeDir::kMade;
     struct stat st;
-    return errno == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    if (errno == EEXIST && lstat(path, &st) == 0 && S_ISDIR(st.st_mode)) return MadeDir::kExisted;
+    return MadeDir::kFailed;
+}
+
+bool remove_dir(void*, const char* path) { return ::rmdir(path) == 0; }
+
+bool is_link(void*, const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 const FileOps kOps = [] {
@@ -162,6 +190,8 @@ const FileOps kOps = [] {
     ops.remove = remove_file;
     ops.rename = rename_file;
     ops.make_dir = make_dir;
+    ops.remove_dir = remove_dir;
+    ops.is_link = is_link;
     return ops;
 }();
 
@@ -169,28 +199,11 @@ const FileOps kOps = [] {
 
 const FileOps& posix_file_ops() { return kOps; }
 
-bool dos_time_to_unix(std::uint32_t t, long long* seconds) {
-    if (!dos_time_valid(t)) return false;
-    std::tm tm{};
-    tm.tm_sec = int(t & 31) * 2;
-    tm.tm_min = int((t >> 5) & 63);
-    tm.tm_hour = int((t >> 11) & 31);
-    tm.tm_mday = int((t >> 16) & 31);
-    tm.tm_mon = int((t >> 21) & 15) - 1;
-    tm.tm_year = int((t >> 25) & 127) + 80;
-    tm.tm_isdst = -1;
-    const std::time_t s = std::mktime(&tm);
-    if (s == std::time_t(-1)) return false;
-    *seconds = s;
-    return true;
-}
-
 std::uint32_t unix_to_dos_time(long long seconds) {
     const std::time_t s = std::time_t(seconds);
     std::tm tm{};
-    if (!localtime_r(&s, &tm)) return (1u << 21) | (1u << 16);
-    if (tm.tm_year < 80) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
-    if (tm.tm_year > 80 + 127) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
+    if (!localtime_r(&s, &tm) || tm.tm_year < 80) return kFirstDosTime;
+    if (tm.tm_year > 80 + 127) return kLastDosTime;
     return std::uint32_t(tm.tm_year - 80) << 25 | std::uint32_t(tm.tm_mon + 1) << 21 | std::uint32_t(tm.tm_mday) << 16 |
            std::uint32_t(tm.tm_hour) << 11 | std::uint32_t(tm.tm_min) << 5 | std::uint32_t((tm.tm_sec > 59 ? 59 : tm.tm_sec) / 2);
 }

@@ -1,7 +1,7 @@
 # Package side of the decompression library: included by decomp32/CMakeLists.txt.
 
 # The package format, reader and change (kind 1) applier: portable, no Windows header.
-kvr_portable_library(decomp_package package_format.cpp package_reader.cpp package_change.cpp)
+kvr_portable_library(decomp_package package_format.cpp package_directory.cpp package_reader.cpp package_change.cpp)
 target_link_libraries(decomp_package PUBLIC decomp_core)
 
 if(NOT KVR_WIN32)
@@ -18,13 +18,20 @@ if(KVR_WIN32)
   # The loader carries the library inside its own small image: optimise for size, drop
   # unused code, no exception tables.
   # No guarded statics either: their lock pulls the whole C++ exception runtime in.
-  set(_decomp_small -Os -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  # No -fdata-sections: with it mingw's GCC stores zero-filled data (the CRC tables, 16 KB)
+  # in the file instead of leaving it to be zeroed at load time.
+  set(_decomp_small -Os -ffunction-sections -fno-exceptions -fno-rtti -fno-threadsafe-statics
       -fno-asynchronous-unwind-tables -fno-unwind-tables)
   target_compile_options(decomp_core PRIVATE ${_decomp_small})
   target_compile_options(decomp_package PRIVATE ${_decomp_small})
+  # Win32 file services of the reader: the library and kvrpack.exe.
+  add_library(decomp_win_io STATIC file_ops_win.cpp)
+  target_include_directories(decomp_win_io PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(decomp_win_io PRIVATE ${_decomp_small})
+  target_link_libraries(decomp_win_io PUBLIC decomp_package)
   add_library(decomp32 SHARED decomp32_win.cpp ${CMAKE_CURRENT_SOURCE_DIR}/decomp32.def)
   target_compile_options(decomp32 PRIVATE ${_decomp_small})
-  target_link_libraries(decomp32 PRIVATE decomp_package)
+  target_link_libraries(decomp32 PRIVATE decomp_win_io)
   target_link_options(decomp32 PRIVATE -s -Wl,--gc-sections -Wl,--enable-stdcall-fixup
                       -nostartfiles -Wl,-e,_DecompDllEntry@12)
   set_target_properties(decomp32 PROPERTIES PREFIX "" OUTPUT_NAME decomp32 SUFFIX ".dll"

@@ -24,10 +24,7 @@ const char* emit(ChangeApplier& a, const std::uint8_t* data, std::size_t n) {
     if (n > a.new_size - a.written) return "change gives a longer file than it promises";
     a.crc = crc32_update(a.crc, data, n);
     a.written += n;
-    if (!a.out(a.out_ctx, data, n)) {
-        a.sink_failed = true;
-        return "cannot write the changed file";
-    }
+    if (!a.out(a.out_ctx, data, n)) return "cannot write the changed file";
     return nullptr;
 }
 

@@ -38,7 +38,6 @@ struct ChangeApplier {
     std::uint32_t add_left = 0;
     std::uint64_t written = 0;
     std::uint32_t crc = 0;  // of the bytes written so far
-    bool sink_failed = false;
 };
 
 void change_begin(ChangeApplier& a, const FileOps& io, void* old_file, WriteFn out, void* out_ctx,

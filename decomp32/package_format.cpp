@@ -17,7 +17,7 @@ void encode_header(const PackageHeader& h, std::uint8_t out[kHeaderSize]) {
     out[17] = kFormatVersion;
     out[18] = 0;
     std::memcpy(out + 19, h.directory_nonce, 8);
-    store_le32(out + 27, h.directory_crc);
+    store_le32(out + kHeaderCrcSpan, h.directory_crc);
     out[31] = std::uint8_t(h.key_check);
     out[32] = std::uint8_t(h.key_check >> 8);
 }
@@ -31,7 +31,7 @@ const char* parse_header(const std::uint8_t in[kHeaderSize], PackageHeader& h) {
     h.further_disk_size = load_le32(in + 5);
     h.first_disk_size = load_le32(in + 9);
     std::memcpy(h.directory_nonce, in + 19, 8);
-    h.directory_crc = load_le32(in + 27);
+    h.directory_crc = load_le32(in + kHeaderCrcSpan);
     h.key_check = std::uint16_t(in[31] | in[32] << 8);
     const bool first_split = h.first_disk_size != kNotSplit;
     const bool further_split = h.further_disk_size != kNotSplit;
@@ -41,6 +41,10 @@ const char* parse_header(const std::uint8_t in[kHeaderSize], PackageHeader& h) {
     if (first_split && std::uint64_t(kHeaderSize) + std::uint64_t(h.entry_count) * kEntrySize > h.first_disk_size)
         return "package header damaged (directory does not fit on disk 0)";
     return nullptr;
+}
+
+std::uint32_t directory_crc_start(const std::uint8_t header[kHeaderSize]) {
+    return crc32_update(0, header, kHeaderCrcSpan);
 }
 
 void encode_entry(const PackageEntry& e, std::uint8_t out[kEntrySize]) {
@@ -107,6 +111,13 @@ bool equals_upper(const char* s, std::size_t len, const char* upper) {
     return i == len && upper[i] == '\0';
 }
 
+// The digits Windows reads after COM and LPT: 1..9 and, in code page 1252, the superscripts
+// 1, 2 and 3.
+bool is_port_digit(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= '1' && u <= '9') || u == 0xB9 || u == 0xB2 || u == 0xB3;
+}
+
 // CON, PRN, AUX, NUL, COM1..9, LPT1..9, alone or before an extension: Windows opens the
 // device instead of a file.
 bool is_device_name(const char* comp, std::size_t len) {
@@ -116,8 +127,7 @@ bool is_device_name(const char* comp, std::size_t len) {
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* d : kDevices)
         if (equals_upper(comp, base, d)) return true;
-    if (base == 4 && (equals_upper(comp, 3, "COM") || equals_upper(comp, 3, "LPT")) && comp[3] >= '1' &&
-        comp[3] <= '9')
+    if (base == 4 && (equals_upper(comp, 3, "COM") || equals_upper(comp, 3, "LPT")) && is_port_digit(comp[3]))
         return true;
     return false;
 }
@@ -147,6 +157,42 @@ const char* check_entry_name(const char* name, std::size_t len) {
         start = i + 1;
     }
     return nullptr;
+}
+
+std::uint8_t fold_name_byte(std::uint8_t c) {
+    if (c == '/') return '\\';
+    if (c >= 'a' && c <= 'z') return std::uint8_t(c - 0x20);
+    // Code page 1252: s, oe and z with caron, y with diaeresis, and the Latin-1 letters
+    // (not the division sign).
+    if (c == 0x9A || c == 0x9C || c == 0x9E) return std::uint8_t(c - 0x10);
+    if (c == 0xFF) return 0x9F;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return std::uint8_t(c - 0x20);
+    return c;
+}
+
+bool same_file_name(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (fold_name_byte(std::uint8_t(*a)) != fold_name_byte(std::uint8_t(*b))) return false;
+        if (!*a) return true;
+    }
+}
+
+bool is_change_work_file(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/') base = p + 1;
+    return same_file_name(base, kChangeWorkFile) || same_file_name(base, kChangeOldFile);
+}
+
+bool change_work_name(const char* name, const char* work, char* out, std::size_t size) {
+    std::size_t folder = 0;  // up to and with the last separator
+    for (std::size_t i = 0; name[i]; ++i)
+        if (name[i] == '\\' || name[i] == '/') folder = i + 1;
+    const std::size_t work_length = std::strlen(work);
+    if (folder + work_length + 1 > size) return false;
+    std::memcpy(out, name, folder);
+    std::memcpy(out + folder, work, work_length + 1);
+    return true;
 }
 
 bool dos_time_valid(std::uint32_t t) {

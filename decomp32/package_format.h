@@ -10,6 +10,8 @@
 namespace decomp {
 
 inline constexpr std::size_t kHeaderSize = 33;
+// The directory CRC sits at this header offset and covers every header byte before it.
+inline constexpr std::size_t kHeaderCrcSpan = 27;
 inline constexpr std::size_t kEntrySize = 104;
 inline constexpr std::size_t kMaxNameLength = 64;
 inline constexpr std::uint8_t kSignature[4] = {'K', 'V', 'P', 'K'};
@@ -21,6 +23,10 @@ inline constexpr std::uint8_t kKindChange = 1;
 inline constexpr unsigned kMaxDisks = 256;  // the disk number is one byte
 // Longest path the reader builds (Windows' limit, zero included).
 inline constexpr std::size_t kMaxPath = 260;
+// A change (kind 1) writes the new file as kChangeWorkFile beside the old one, which becomes
+// kChangeOldFile until the new one has its name.
+inline constexpr char kChangeWorkFile[] = "patch.tmp";
+inline constexpr char kChangeOldFile[] = "patch.old";
 
 struct PackageHeader {
     bool directory_enciphered = false;
@@ -52,6 +58,8 @@ inline bool package_is_split(const PackageHeader& h) { return h.first_disk_size 
 // Header bytes <-> fields. parse_header checks what can be checked without the directory.
 void encode_header(const PackageHeader& h, std::uint8_t out[kHeaderSize]);
 const char* parse_header(const std::uint8_t in[kHeaderSize], PackageHeader& h);
+// The directory CRC so far after the header's part of it; the plain entries follow.
+std::uint32_t directory_crc_start(const std::uint8_t header[kHeaderSize]);
 
 // Plain (deciphered) entry bytes <-> fields. parse_entry checks the entry on its own:
 // name, method, kind, date, data range against the header's disk layout.
@@ -63,8 +71,22 @@ const char* parse_entry(const std::uint8_t in[kEntrySize], const PackageHeader& 
 // between folders.
 const char* check_entry_name(const char* name, std::size_t len);
 
+// A name byte as Windows tells file names apart: '/' is '\', and a letter of code page 1252
+// (A-Z and the accented ones) counts as its capital.
+std::uint8_t fold_name_byte(std::uint8_t c);
+// Whether two names (up to their zeros) name the same file on Windows.
+bool same_file_name(const char* a, const char* b);
+// Whether the last part of `name` is one of a change's work files (any case).
+bool is_change_work_file(const char* name);
+// The entry name of a work file (`work`: kChangeWorkFile or kChangeOldFile) of the change
+// entry `name`: its folder and the work file's name. False when it does not fit in `size`.
+bool change_work_name(const char* name, const char* work, char* out, std::size_t size);
+
 // A packed date and time with a real calendar date and clock time.
 bool dos_time_valid(std::uint32_t dos_time);
+// The first and last that can be packed: 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
+inline constexpr std::uint32_t kFirstDosTime = (1u << 21) | (1u << 16);
+inline constexpr std::uint32_t kLastDosTime = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
 
 // The disk holding package offset `offset` and the offset within that disk's part.
 // False when it would be past the last possible disk.

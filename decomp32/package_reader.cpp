@@ -7,6 +7,7 @@
 #include "decomp32/bzip2_decode.h"
 #include "decomp32/crc32.h"
 #include "decomp32/package_change.h"
+#include "decomp32/package_directory.h"
 
 namespace decomp {
 
@@ -18,9 +19,10 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // Cancel button answers during a long file even when the percentage does not move.
 constexpr std::uint64_t kProgressBytes = 256 * 1024;
 
-const char* fail(PackageReader& r, const char* a, const char* b = nullptr, const char* c = nullptr) {
+const char* fail(PackageReader& r, const char* a, const char* b = nullptr, const char* c = nullptr,
+                 const char* d = nullptr, const char* e = nullptr) {
     std::size_t o = 0;
-    for (const char* part : {a, b, c}) {
+    for (const char* part : {a, b, c, d, e}) {
         for (; part && *part && o + 1 < sizeof r.message; ++part) r.message[o++] = *part;
     }
     r.message[o] = '\0';
@@ -149,49 +151,100 @@ void set_index_text(char* out, std::uint32_t v) {
     *out = '\0';
 }
 
-// Walks the whole directory once: CRC, every entry's own checks, the end of the data.
+// A plain entry in the place of a change's work file would be overwritten (or deleted) by
+// the change.
+const char* check_work_files(PackageReader& r, const DirectoryIndex& index) {
+    for (std::uint32_t i = 0; i < r.header.entry_count; ++i) {
+        PackageEntry e;
+        if (const char* err = package_entry(r, i, e)) return err;
+        if (e.kind != kKindChange) continue;
+        for (const char* work : {kChangeWorkFile, kChangeOldFile}) {
+            char name[kMaxNameLength + 1];
+            std::uint32_t other = 0;
+            if (!change_work_name(e.name, work, name, sizeof name) || !find_file(index, name, &other)) continue;
+            PackageEntry plain;
+            if (const char* err = package_entry(r, other, plain)) return err;
+            return fail(r, plain.name, " would be overwritten by the work file of the change ", e.name);
+        }
+    }
+    return nullptr;
+}
+
+// The rules between entries: no two name one file, none makes a file of another's folder,
+// none shares stored bytes with another, none is in the place of a change's work file.
+const char* check_entry_pairs(PackageReader& r, DirectoryIndex& index, bool has_changes) {
+    EntryPair pair;
+    bool folder_clash = false;
+    const bool name_clash = find_name_clash(index, pair, folder_clash);
+    if (!name_clash && !find_overlap(index, pair)) return has_changes ? check_work_files(r, index) : nullptr;
+    PackageEntry a, b;
+    if (const char* err = package_entry(r, pair.first, a)) return err;
+    if (const char* err = package_entry(r, pair.second, b)) return err;
+    if (folder_clash) {
+        // The shorter name is the file.
+        const bool a_is_file = std::strlen(a.name) < std::strlen(b.name);
+        return fail(r, a_is_file ? a.name : b.name, " is a file, and ", a_is_file ? b.name : a.name,
+                    " needs a folder of that name");
+    }
+    return fail(r, a.name, " and ", b.name,
+                name_clash ? ": two entries name the same file (letter case does not count)"
+                           : ": their stored data overlap");
+}
+
+constexpr char kWorkFileRule[] = ": a changed file may not be named ";
+
+// Walks the whole directory once: CRC, every entry's own checks, the end of the data; then
+// the rules between entries.
 const char* check_directory(PackageReader& r, const std::uint8_t header_bytes[kHeaderSize]) {
-    std::uint32_t crc = crc32_update(0, header_bytes, 27);
+    std::uint32_t crc = directory_crc_start(header_bytes);
     const char* entry_error = nullptr;
+    bool out_of_memory = false, has_changes = false;
     std::uint32_t bad_index = 0;
     char bad_name[kMaxNameLength + 1] = {};
+    DirectoryIndex index;
     for (std::uint32_t first = 0; first < r.header.entry_count; first += r.cache_count) {
-        if (const char* err = load_entries(r, first)) return err;
+        if (const char* err = load_entries(r, first)) {
+            index_free(index);
+            return err;
+        }
         crc = crc32_update(crc, r.cache, std::size_t(r.cache_count) * kEntrySize);
         for (std::uint32_t i = 0; i < r.cache_count && !entry_error; ++i) {
             PackageEntry e;
             entry_error = parse_entry(r.cache + std::size_t(i) * kEntrySize, r.header, e);
-            if (!entry_error && e.kind == kKindChange) {
-                // The change goes through these two work files in the same folder.
-                const char* base = e.name;
-                for (const char* p = e.name; *p; ++p)
-                    if (*p == '\\' || *p == '/') base = p + 1;
-                for (const char* work : {"patch.tmp", "patch.old"}) {
-                    std::size_t k = 0;
-                    while (work[k] && (base[k] | 0x20) == work[k]) ++k;
-                    if (!work[k] && !base[k]) entry_error = "a changed file may not be named patch.tmp or patch.old";
-                }
-            }
+            // The change goes through the work files in the same folder.
+            if (!entry_error && e.kind == kKindChange && is_change_work_file(e.name)) entry_error = kWorkFileRule;
             if (entry_error) {
                 bad_index = first + i;
                 // Name the entry by its name only when that name is fit to show.
                 if (!check_entry_name(e.name, std::strlen(e.name))) std::memcpy(bad_name, e.name, sizeof bad_name);
-            } else if (e.data_end > r.data_end) {
-                r.data_end = e.data_end;
+                break;
             }
+            if (e.data_end > r.data_end) r.data_end = e.data_end;
+            if (e.kind == kKindChange) has_changes = true;
+            if (!out_of_memory && !index_add(index, first + i, e.name, e.data_start, e.data_end)) out_of_memory = true;
         }
     }
     r.cache_count = 0;
     // Damage first: a damaged directory makes any entry look wrong.
-    if (crc != r.header.directory_crc) return fail(r, "package directory is damaged");
-    if (entry_error) {
-        if (bad_name[0]) return fail(r, bad_name, ": ", entry_error);
-        char index[40] = "directory entry ";
-        set_index_text(index + std::strlen(index), bad_index);
-        return fail(r, index, ": ", entry_error);
+    const char* err = nullptr;
+    if (crc != r.header.directory_crc) {
+        err = fail(r, "package directory is damaged");
+    } else if (entry_error) {
+        char number[40] = "directory entry ";
+        set_index_text(number + std::strlen(number), bad_index);
+        if (entry_error == kWorkFileRule)
+            err = fail(r, bad_name, kWorkFileRule, kChangeWorkFile, " or ", kChangeOldFile);
+        else
+            err = fail(r, bad_name[0] ? bad_name : number, ": ", entry_error);
+    } else if (out_of_memory) {
+        err = fail(r, "out of memory for checking the package directory");
+    } else {
+        err = check_entry_pairs(r, index, has_changes);
     }
+    index_free(index);
+    if (err) return err;
     if (!package_is_split(r.header)) {
-        if (const char* err = open_disk(r, 0)) return err;
+        if (const char* open_err = open_disk(r, 0)) return open_err;
         if (r.data_end > r.file_size) return fail(r, "package is truncated");
     }
     return nullptr;
@@ -348,14 +401,14 @@ const char* write_plain(PackageReader& r, const PackageEntry& e, const char* tar
     return err;
 }
 
-// Kind 1: the new contents go to patch.tmp beside the target; only a complete, checked
-// result replaces the target (by way of patch.old), so it is never left half-changed.
+// Kind 1: the new contents go to the work file beside the target; only a complete, checked
+// result replaces the target (by way of the old-file name), so it is never left half-changed.
 const char* write_change(PackageReader& r, const PackageEntry& e, const char* target, Sink& sink) {
     const FileOps& io = *r.io;
     char folder[kMaxPath], tmp[kMaxPath], old[kMaxPath];
     folder_of(target, folder);
     const char* base = folder[0] ? folder : ".";
-    if (!join(tmp, base, io.separator, "patch.tmp") || !join(old, base, io.separator, "patch.old"))
+    if (!join(tmp, base, io.separator, kChangeWorkFile) || !join(old, base, io.separator, kChangeOldFile))
         return fail(r, "path too long for ", e.name);
     bool missing = false;
     void* current = io.open_read(io.ctx, target, &missing);
@@ -402,15 +455,50 @@ const char* unpack(PackageReader& r, const PackageEntry& e, const char* target, 
     return e.kind == kKindChange ? write_change(r, e, target, sink) : write_plain(r, e, target, sink);
 }
 
-bool same_name(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x == '/') x = '\\';
-        if (y == '/') y = '\\';
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-        if (!x) return true;
+// The folders made for one entry: the length of the target path up to each, outermost first.
+struct MadeFolders {
+    std::size_t ends[kMaxNameLength / 2 + 1];
+    unsigned count = 0;
+};
+
+// After a failed entry: the folders made for it go again, innermost first, when empty. Folders
+// of earlier entries hold their files, so nothing else the run made can be empty.
+void remove_made_folders(PackageReader& r, char* target, const MadeFolders& made) {
+    for (unsigned k = made.count; k-- > 0;) {
+        const char kept = target[made.ends[k]];
+        target[made.ends[k]] = '\0';
+        r.io->remove_dir(r.io->ctx, target);
+        target[made.ends[k]] = kept;
+    }
+}
+
+// The path of entry `e` below `destination`, with its folders made. Below the destination no
+// link is followed: a folder or file of the entry's name that is a symbolic link, junction or
+// other reparse point refuses the entry. (The package itself cannot make links, so one that is
+// there was there before the run.)
+const char* prepare_target(PackageReader& r, const PackageEntry& e, const char* destination, char* target,
+                           MadeFolders& made) {
+    const FileOps& io = *r.io;
+    char name[kMaxNameLength + 1];
+    std::memcpy(name, e.name, sizeof name);
+    for (char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/') *p = io.separator;
+    if (!join(target, destination, io.separator, name)) return fail(r, "path too long for ", e.name);
+    const std::size_t start = std::strlen(target) - std::strlen(name);
+    for (std::size_t k = start;; ++k) {
+        const bool last = target[k] == '\0';
+        if (!last && target[k] != io.separator) continue;
+        target[k] = '\0';
+        const char* err = nullptr;
+        if (io.is_link(io.ctx, target)) {
+            err = fail(r, e.name, ": ", target + start, " is a link in the destination (links are not followed)");
+        } else if (!last) {
+            const MadeDir result = io.make_dir(io.ctx, target);
+            if (result == MadeDir::kFailed) err = fail(r, "cannot make the folder for ", e.name);
+            if (result == MadeDir::kMade) made.ends[made.count++] = k;
+        }
+        if (!last) target[k] = io.separator;
+        if (err || last) return err;
     }
 }
 
@@ -466,7 +554,7 @@ const char* package_entry(PackageReader& r, std::uint32_t index, PackageEntry& e
 const char* package_find(PackageReader& r, const char* name, std::uint32_t* index, PackageEntry& e) {
     for (std::uint32_t i = 0; i < r.header.entry_count; ++i) {
         if (const char* err = package_entry(r, i, e)) return err;
-        if (same_name(e.name, name)) {
+        if (same_file_name(e.name, name)) {
             if (index) *index = i;
             return nullptr;
         }
@@ -482,24 +570,18 @@ const char* package_extract_all(PackageReader& r, const char* destination, Unpac
         PackageEntry e;
         if (const char* err = package_entry(r, i, e)) return err;
         char target[kMaxPath] = {};
+        MadeFolders made;
         if (mode == UnpackMode::kWrite) {
-            char name[kMaxNameLength + 1];
-            std::memcpy(name, e.name, sizeof name);
-            for (char* p = name; *p; ++p)
-                if (*p == '\\' || *p == '/') *p = r.io->separator;
-            if (!join(target, destination, r.io->separator, name)) return fail(r, "path too long for ", e.name);
-            // Sub-folders, outermost first.
-            const std::size_t start = std::strlen(target) - std::strlen(name);
-            for (std::size_t k = start; target[k]; ++k) {
-                if (target[k] != r.io->separator) continue;
-                target[k] = '\0';
-                const bool made = r.io->make_dir(r.io->ctx, target);
-                target[k] = r.io->separator;
-                if (!made) return fail(r, "cannot make the folder for ", e.name);
+            if (const char* err = prepare_target(r, e, destination, target, made)) {
+                remove_made_folders(r, target, made);
+                return err;
             }
         }
         const double base = 100.0 * i / n, scale = 100.0 / n;
-        if (const char* err = unpack(r, e, target, mode, base, scale)) return err;
+        if (const char* err = unpack(r, e, target, mode, base, scale)) {
+            remove_made_folders(r, target, made);
+            return err;
+        }
     }
     if (!report(r, 100)) return fail(r, kAbortMessage);
     return nullptr;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a command needs; does nothing when all are present.
+# Installs the Debian packages a command needs; does nothing when all are present. Then
+# fetches Debian's bzip2 source, from which the Windows build compiles its libbz2
+# (scripts/fetch-bzip2-source.sh; quick when it is there already).
 #   install-deps.sh run    what the run command needs: build the demo data and the editor, run it
 #   install-deps.sh test   all of the above, plus what the builds and tests need (the default)
 #
@@ -10,7 +12,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++
-  libbz2-dev
+  libbz2-dev dpkg-dev
   g++-mingw-w64-i686-posix
   wine wine32:i386 fonts-wine
   xvfb xauth x11-utils
@@ -30,13 +32,19 @@ case "${1:-test}" in
   *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;;
 esac
 
+# Every configuration of the Windows build compiles kvrpack.exe, and with it libbz2.
+fetch_sources() {
+  bash "$(dirname "${BASH_SOURCE[0]}")/fetch-bzip2-source.sh"
+  exit $?
+}
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && fetch_sources
 
 echo "installing: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
@@ -67,13 +75,13 @@ done
 install() {
   "$apt_get" install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "$@" "${missing[@]}" >"$log" 2>&1
 }
-if install; then exit 0; fi
+if install; then fetch_sources; fi
 
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 if [ -n "$codename" ]; then
   echo "install failed; trying again with the base versions of $codename"
   grep -E '^(E|W):' "$log" | head -n 5 || true
-  if install -t "$codename"; then exit 0; fi
+  if install -t "$codename"; then fetch_sources; fi
 fi
 echo "error: the packages could not be installed; apt-get said:" >&2
 cat "$log" >&2

@@ -1,5 +1,6 @@
 // Speed of the decompression core against the reference libraries, measured in the same run:
-// bzip2 decoding against libbz2, Blowfish against OpenSSL, CRC-32 against zlib. After the
+// bzip2 decoding against libbz2, Blowfish against OpenSSL, CRC-32 against zlib (the way this
+// processor runs it, and the table way the 32-bit Windows build runs). After the
 // usual table, each pair is summarised as a speed ratio (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
@@ -149,6 +150,13 @@ void crc32_ours(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
 }
 
+// The table way alone, as the 32-bit Windows build runs it.
+void crc32_portable(benchmark::State& state) {
+    const Bytes& d = bench_data();
+    for (auto _ : state) benchmark::DoNotOptimize(decomp::crc32_update_portable(0, d.data(), d.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.size()));
+}
+
 void crc32_zlib(benchmark::State& state) {
     const Bytes& d = bench_data();
     for (auto _ : state) benchmark::DoNotOptimize(::crc32(0, d.data(), static_cast<uInt>(d.size())));
@@ -188,6 +196,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("blowfish_ecb_1MB/ours", blowfish_ours)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("blowfish_ecb_1MB/openssl", blowfish_openssl)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("crc32_4MB/ours", crc32_ours)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("crc32_4MB/portable", crc32_portable)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("crc32_4MB/zlib", crc32_zlib)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -201,6 +210,8 @@ int main(int argc, char** argv) {
     }
     reporter.print_ratio("blowfish_ecb_1MB/ours", "blowfish_ecb_1MB/openssl");
     reporter.print_ratio("crc32_4MB/ours", "crc32_4MB/zlib");
+    reporter.print_ratio("crc32_4MB/portable", "crc32_4MB/zlib");
+    std::printf("crc32 ours: %s\n", decomp::crc32_uses_folding() ? "carry-less folding" : "tables (no folding here)");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,11 @@
 // decomp32.dll as the loader meets it: loaded by path, bound by name, called with the
 // loader's callbacks; failures caught as structured exceptions through GuardedCall.
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -351,3 +353,202 @@ TEST_F(DllTest, PrepareReadArchiveAndDecompressFile) {
 }
 
 }  // namespace
+
+// ----- what could overwrite or escape, through the library -----
+
+namespace {
+
+// The Unix path of a Windows path under Wine; empty elsewhere.
+std::string UnixPath(const std::string& path) {
+    using ToUnix = char*(__cdecl*)(const wchar_t*);
+    const auto to_unix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!to_unix) return {};
+    std::wstring wide(path.begin(), path.end());
+    char* unix_path = to_unix(wide.c_str());
+    if (!unix_path) return {};
+    std::string result = unix_path;
+    HeapFree(GetProcessHeap(), 0, unix_path);
+    return result;
+}
+
+// Runs a Unix program (Wine runs those too) and waits until `done` holds: Wine gives no
+// handle to wait on for a Unix process. Empty on success, else why not.
+std::string RunUnixUntil(const std::string& program, const std::string& arguments, const std::function<bool()>& done) {
+    std::string command = program + " " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(("Z:" + program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return program + " could not be started";
+    if (process.hThread) CloseHandle(process.hThread);
+    if (process.hProcess) CloseHandle(process.hProcess);
+    for (int i = 0; i < 400; ++i) {
+        if (done()) return "";
+        Sleep(25);
+    }
+    return program + " did not do it";
+}
+
+// Wine splits the command line of a Unix program as Windows does: double quotes.
+std::string UnixArgument(const std::string& path) { return "\"" + UnixPath(path) + "\""; }
+
+// A symbolic link made the Unix way: Wine 8's CreateSymbolicLinkW reports success and makes
+// nothing. `target` must exist (the link is seen by its attributes). Empty on success.
+std::string MakeUnixLink(const std::string& target, const std::string& link) {
+    if (UnixPath(target).empty() || UnixPath(link).empty()) return "not under Wine: no Unix paths";
+    return RunUnixUntil("/bin/ln", "-s " + UnixArgument(target) + " " + UnixArgument(link),
+                        [&] { return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+// Wine follows a link in every call that could remove it (DeleteFile and RemoveDirectory
+// reach its target), so links go the Unix way too.
+void RemoveUnixLink(const std::string& link) {
+    RunUnixUntil("/bin/rm", "-f " + UnixArgument(link),
+                 [&] { return GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+bool IsLinkAttribute(const std::string& path) {
+    const DWORD attr = GetFileAttributesA(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A junction (mount point) at `junction` to the folder `target`, made with
+// FSCTL_SET_REPARSE_POINT. Empty on success, else why not.
+std::string MakeJunction(const std::string& junction, const std::string& target) {
+    struct MountPoint {
+        DWORD tag;
+        WORD data_length, reserved;
+        WORD substitute_offset, substitute_length, print_offset, print_length;
+        WCHAR path[MAX_PATH * 2];
+    } point{};
+    const std::wstring substitute = L"\\??\\" + std::wstring(target.begin(), target.end());
+    point.tag = IO_REPARSE_TAG_MOUNT_POINT;
+    point.substitute_length = WORD(substitute.size() * sizeof(WCHAR));
+    point.print_offset = WORD(point.substitute_length + sizeof(WCHAR));
+    std::copy(substitute.begin(), substitute.end(), point.path);
+    point.data_length = WORD(8 + point.print_offset + sizeof(WCHAR));
+    if (!CreateDirectoryA(junction.c_str(), nullptr)) return "cannot make the folder for a junction";
+    HANDLE h = CreateFileA(junction.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD ignored = 0;
+    const bool made = h != INVALID_HANDLE_VALUE &&
+                      DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &point, 8 + point.data_length, nullptr, 0, &ignored,
+                                      nullptr);
+    const DWORD code = GetLastError();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (made && IsLinkAttribute(junction)) return "";
+    RemoveDirectoryA(junction.c_str());
+    return "the system makes no junction here (FSCTL_SET_REPARSE_POINT: error " + std::to_string(code) + ")";
+}
+
+// A destination and a folder beside it with one file that links may lead to. The links it
+// made go first when it goes (before the work folder, whose removal would follow them).
+struct LinkFolders {
+    WorkFolder work;
+    std::vector<std::string> links;
+    LinkFolders() {
+        CreateDirectoryA(dest().c_str(), nullptr);
+        CreateDirectoryA(outside().c_str(), nullptr);
+        WriteBytes(outside() + "\\f.txt", Secret());
+    }
+    ~LinkFolders() {
+        for (const std::string& link : links) RemoveUnixLink(link);
+    }
+    std::string Link(const std::string& target, const std::string& link) {
+        const std::string made = MakeUnixLink(target, link);
+        if (made.empty()) links.push_back(link);
+        return made;
+    }
+    std::string dest() const { return work / "dest"; }
+    std::string outside() const { return work / "outside"; }
+    static Bytes Secret() { return {'s', 'e', 'c', 'r', 'e', 't'}; }
+    void ExpectOutsideUntouched() const {
+        EXPECT_EQ(ReadBytes(outside() + "\\f.txt"), Secret());
+        EXPECT_FALSE(Exists(outside() + "\\x.txt"));
+    }
+};
+
+}  // namespace
+
+TEST_F(DllTest, AFolderLinkInTheDestinationIsNotEntered) {
+    LinkFolders f;
+    const std::string made = f.Link(f.outside(), f.dest() + "\\link");
+    if (!made.empty()) GTEST_SKIP() << "no symbolic link to try: " << made;
+    ASSERT_TRUE(IsLinkAttribute(f.dest() + "\\link")) << "Wine shows a link to a folder as a reparse point";
+    WriteBytes(f.work / "data.lib", pkgtest::build_package({{"first.txt", {'1'}}, {"link\\x.txt", {'x'}}}));
+    EXPECT_EQ(Extract(f.work / "data.lib", f.dest()),
+              "link\\x.txt: link is a link in the destination (links are not followed)");
+    f.ExpectOutsideUntouched();
+    EXPECT_EQ(ReadBytes(f.dest() + "\\first.txt"), Bytes{'1'});
+}
+
+// Where links to files are reparse points (Windows), they are refused like links to folders.
+TEST_F(DllTest, ALinkToAFileIsRefused) {
+    LinkFolders f;
+    const std::string made = f.Link(f.outside() + "\\f.txt", f.dest() + "\\f.txt");
+    if (!made.empty()) GTEST_SKIP() << "no symbolic link to try: " << made;
+    if (!IsLinkAttribute(f.dest() + "\\f.txt"))
+        GTEST_SKIP() << "Wine 8 shows a symbolic link to a file as a plain file and follows it in every call "
+                        "(writing, deleting, renaming), so no Windows program can keep away from its target; "
+                        "the refusal is tested natively (PackageLinkTest)";
+    WriteBytes(f.work / "data.lib", pkgtest::build_package({{"f.txt", {'n', 'e', 'w'}}}));
+    EXPECT_EQ(Extract(f.work / "data.lib", f.dest()),
+              "f.txt: f.txt is a link in the destination (links are not followed)");
+    f.ExpectOutsideUntouched();
+}
+
+// A junction made with the system's own call, where the system can make one.
+TEST_F(DllTest, AJunctionInTheDestinationIsNotEntered) {
+    LinkFolders f;
+    const std::string junction = f.dest() + "\\junction";
+    const std::string made = MakeJunction(junction, f.outside());
+    if (!made.empty()) GTEST_SKIP() << made << " (a link to a folder made the Unix way is tested instead)";
+    WriteBytes(f.work / "data.lib", pkgtest::build_package({{"junction\\x.txt", {'x'}}}));
+    EXPECT_EQ(Extract(f.work / "data.lib", f.dest()),
+              "junction\\x.txt: junction is a link in the destination (links are not followed)");
+    f.ExpectOutsideUntouched();
+}
+
+TEST_F(DllTest, PackagesThatCouldOverwriteAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        Bytes package;
+        const char* message;
+    };
+    Bytes shared = pkgtest::build_package({{"a.txt", bztest::mixed_data(2000, 7)}, {"b.txt", {1, 2}}});
+    pkgtest::share_stored_data(shared, 0, 1);
+    const std::vector<Case> cases = {
+        {"superscript port", pkgtest::build_package({{"ok.txt", {1}}, {"LPT\xb2.txt", {2}}}),
+         "directory entry 1: file name of a device"},
+        {"same name", pkgtest::build_package({{"ok.txt", {1}}, {"a.txt", {2}}, {"A.TXT", {3}}}),
+         "a.txt and A.TXT: two entries name the same file (letter case does not count)"},
+        {"file and folder", pkgtest::build_package({{"ok.txt", {1}}, {"sub", {2}}, {"Sub\\x", {3}}}),
+         "sub is a file, and Sub\\x needs a folder of that name"},
+        {"shared stored bytes", shared, "a.txt and b.txt: their stored data overlap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder work;
+        WriteBytes(work / "data.lib", c.package);
+        CreateDirectoryA((work / "out").c_str(), nullptr);
+        EXPECT_EQ(Extract(work / "data.lib", work / "out"), c.message);
+        EXPECT_FALSE(Exists(work / "out\\ok.txt")) << "nothing is written";
+        EXPECT_FALSE(Exists(work / "out\\a.txt"));
+    }
+}
+
+TEST_F(DllTest, AFailedEntryTakesTheFoldersItMadeWithIt) {
+    WorkFolder work;
+    Bytes pkg = pkgtest::build_package(
+        {{"keep\\ok.txt", {'o', 'k'}}, {"old\\made\\deeper\\bad.bin", bztest::mixed_data(5000, 8)}});
+    pkgtest::edit_directory(pkg, [](std::uint8_t*, std::uint8_t* e) { e[decomp::kEntrySize + 65] ^= 1; });
+    WriteBytes(work / "data.lib", pkg);
+    CreateDirectoryA((work / "out").c_str(), nullptr);
+    CreateDirectoryA((work / "out\\old").c_str(), nullptr);
+    EXPECT_EQ(Extract(work / "data.lib", work / "out"), "old\\made\\deeper\\bad.bin: CRC error");
+    EXPECT_EQ(ReadBytes(work / "out\\keep\\ok.txt"), (Bytes{'o', 'k'}));
+    EXPECT_TRUE(Exists(work / "out\\old")) << "it was there before";
+    EXPECT_FALSE(Exists(work / "out\\old\\made"));
+}

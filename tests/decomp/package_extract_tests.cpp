@@ -589,3 +589,195 @@ TEST(PackageDamageTest, NotAPackageAtAll) {
 }
 
 }  // namespace
+
+// ----- what could overwrite or escape: links, names, shared data, folders left behind -----
+
+namespace {
+
+// A destination and, beside it, a folder with a file that a link in the destination leads to.
+class LinkedDestination {
+  public:
+    LinkedDestination() {
+        fs::create_directories(dir_.path() / "dest");
+        write_file(outside() + "/f.txt", kSecret);
+    }
+    std::string dest() const { return dir_ / "dest"; }
+    std::string outside() const { return dir_ / "outside"; }
+    const TempDir& dir() const { return dir_; }
+    // The folder beside the destination is as it was.
+    void expect_outside_untouched() const {
+        EXPECT_EQ(files_below(outside()), std::vector<std::string>{"f.txt"});
+        EXPECT_EQ(read_file(outside() + "/f.txt"), kSecret);
+    }
+    static inline const Bytes kSecret = {'s', 'e', 'c', 'r', 'e', 't'};
+
+  private:
+    TempDir dir_;
+};
+
+std::string extract_package(const TempDir& dir, const Bytes& package, const std::string& dest) {
+    write_file(dir / "p.lib", package);
+    return extract(decomp::posix_file_ops(), dir / "p.lib", dest);
+}
+
+}  // namespace
+
+TEST(PackageLinkTest, LinksBelowTheDestinationAreNeitherEnteredNorWrittenThrough) {
+    struct Case {
+        const char* what;
+        const char* link;    // below dest
+        const char* target;  // relative to the link
+        const char* entry;
+        std::uint8_t kind;
+        const char* shown;  // the link as the error names it
+    } cases[] = {
+        {"folder link", "link", "../outside", "link\\x.txt", decomp::kKindPlain, "link"},
+        {"folder link deeper down", "sub/deeper", "../../outside", "sub\\deeper\\x.txt", decomp::kKindPlain,
+         "sub/deeper"},
+        {"link to a file", "f.txt", "../outside/f.txt", "f.txt", decomp::kKindPlain, "f.txt"},
+        {"link to a file to be changed", "f.txt", "../outside/f.txt", "f.txt", decomp::kKindChange, "f.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkedDestination d;
+        const fs::path link = fs::path(d.dest()) / c.link;
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(c.target, link);
+        const Bytes data = c.kind == decomp::kKindChange ? pkgtest::literal_change(LinkedDestination::kSecret, {'x'})
+                                                         : Bytes{'n', 'e', 'w'};
+        const Bytes pkg = pkgtest::build_package({{"first.txt", {'1'}}, {c.entry, data, 0x5A2C6B31, c.kind}});
+        const std::string err = extract_package(d.dir(), pkg, d.dest());
+        EXPECT_EQ(err, std::string(c.entry) + ": " + c.shown + " is a link in the destination (links are not followed)");
+        d.expect_outside_untouched();
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(read_file(d.dest() + "/first.txt"), Bytes{'1'}) << "entries before it stay";
+    }
+}
+
+TEST(PackageLinkTest, AHardLinkedFileIsReplacedNotWrittenThrough) {
+    LinkedDestination d;
+    fs::create_hard_link(d.outside() + "/f.txt", d.dest() + "/f.txt");
+    EXPECT_EQ(extract_package(d.dir(), pkgtest::build_package({{"f.txt", {'n', 'e', 'w'}}}), d.dest()), "");
+    EXPECT_EQ(read_file(d.dest() + "/f.txt"), (Bytes{'n', 'e', 'w'}));
+    d.expect_outside_untouched();
+}
+
+TEST(PackageLinkTest, TheDestinationItselfMayBeALink) {
+    LinkedDestination d;
+    fs::create_directory_symlink("dest", d.dir().path() / "via");
+    EXPECT_EQ(extract_package(d.dir(), pkgtest::build_package({{"sub\\x.txt", {'x'}}}), d.dir() / "via"), "");
+    EXPECT_EQ(read_file(d.dest() + "/sub/x.txt"), Bytes{'x'});
+}
+
+TEST(PackageRefusalTest, DeviceNamesWithSuperscriptDigits) {
+    for (const char* name : {"COM\xb9", "lpt\xb2.txt", "sub\\Com\xb3.log"}) {
+        pkgtest::MemoryFs mem;
+        const std::string err = extract_damaged(pkgtest::build_package({{"ok.txt", {1}}, {name, {2}}}), &mem);
+        EXPECT_NE(err.find("file name of a device"), std::string::npos) << err;
+        EXPECT_TRUE(mem.created.empty()) << name;
+    }
+}
+
+TEST(PackageRefusalTest, TwoEntriesForOneFileAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char *first, *second, *message;
+    } cases[] = {
+        {"a.txt", "a.txt", "a.txt and a.txt: two entries name the same file (letter case does not count)"},
+        {"Readme.TXT", "readme.txt", "Readme.TXT and readme.txt: two entries name the same file (letter case does not count)"},
+        {"sub\\x.dat", "SUB/X.DAT", "sub\\x.dat and SUB/X.DAT: two entries name the same file (letter case does not count)"},
+        {"\xc4.dat", "\xe4.dat", "\xc4.dat and \xe4.dat: two entries name the same file (letter case does not count)"},
+        {"a", "A\\b.txt", "a is a file, and A\\b.txt needs a folder of that name"},
+        {"d\\e\\f.txt", "D\\e", "D\\e is a file, and d\\e\\f.txt needs a folder of that name"},
+    };
+    for (const Case& c : cases) {
+        pkgtest::MemoryFs mem;
+        const Bytes good = bztest::mixed_data(3000, 60);
+        const std::string err =
+            extract_damaged(pkgtest::build_package({{"before.txt", {1}}, {c.first, good}, {c.second, {2, 3}}}), &mem);
+        EXPECT_EQ(err, c.message);
+        EXPECT_TRUE(mem.created.empty()) << c.first;
+    }
+    // What this used to cost: a damaged second copy deleted the good first one.
+    TempDir dir;
+    Bytes pkg = pkgtest::build_package({{"game.dat", {1, 2, 3}}, {"GAME.DAT", bztest::mixed_data(3000, 61)}});
+    pkgtest::edit_directory(pkg, [](std::uint8_t*, std::uint8_t* e) { e[decomp::kEntrySize + 65] ^= 1; });
+    fs::create_directory(dir / "out");
+    EXPECT_NE(extract_package(dir, pkg, dir / "out"), "");
+    EXPECT_TRUE(files_below(dir.path() / "out").empty());
+}
+
+// A change writes its work file beside the file it changes and deletes an old one there: a
+// file of the package in either place would be lost.
+TEST(PackageRefusalTest, AFileInThePlaceOfAChangesWorkFileIsRefused) {
+    const Bytes change = pkgtest::literal_change({1}, {2});
+    struct Case {
+        const char *plain, *changed, *message;
+    } cases[] = {
+        {"sub\\patch.tmp", "sub\\game.dat", "sub\\patch.tmp would be overwritten by the work file of the change sub\\game.dat"},
+        {"PATCH.OLD", "game.dat", "PATCH.OLD would be overwritten by the work file of the change game.dat"},
+        {"Sub/Patch.Old", "sub\\game.dat", "Sub/Patch.Old would be overwritten by the work file of the change sub\\game.dat"},
+    };
+    for (const Case& c : cases) {
+        pkgtest::MemoryFs mem;
+        const Bytes pkg = pkgtest::build_package({{c.plain, {7}}, {c.changed, change, 0x5A2C6B31, decomp::kKindChange}});
+        EXPECT_EQ(extract_damaged(pkg, &mem), c.message);
+        EXPECT_TRUE(mem.created.empty());
+    }
+    // In another folder it is just a file.
+    pkgtest::MemoryFs mem;
+    mem.files["p"] = pkgtest::build_package(
+        {{"other\\patch.tmp", {7}}, {"sub\\game.dat", change, 0x5A2C6B31, decomp::kKindChange}});
+    mem.dirs = {"dest", "dest/sub"};
+    mem.files["dest/sub/game.dat"] = {1};
+    EXPECT_EQ(extract(mem.ops(), "p", "dest"), "");
+    EXPECT_EQ(mem.files["dest/other/patch.tmp"], Bytes{7});
+    EXPECT_EQ(mem.files["dest/sub/game.dat"], Bytes{2});
+}
+
+TEST(PackageRefusalTest, EntriesSharingStoredBytesAreRefused) {
+    const auto files = small_files();
+    // The same bytes for two names: each would decode fine on its own.
+    Bytes same = pkgtest::build_package(files);
+    pkgtest::share_stored_data(same, 0, 2);
+    pkgtest::MemoryFs mem;
+    EXPECT_EQ(extract_damaged(same, &mem), "a.txt and c: their stored data overlap");
+    EXPECT_TRUE(mem.created.empty());
+    // One byte in common.
+    Bytes one = pkgtest::build_package(files);
+    pkgtest::edit_directory(one, [](std::uint8_t*, std::uint8_t* e) {
+        std::uint8_t* second = e + decomp::kEntrySize;
+        const std::uint32_t start = decomp::load_le32(e + 98) - 1, size = decomp::load_le32(second + 77);
+        decomp::store_le32(second + 94, start);
+        decomp::store_le32(second + 98, start + size);
+    });
+    EXPECT_EQ(extract_damaged(one, &mem), "a.txt and b.bin: their stored data overlap");
+    EXPECT_TRUE(mem.created.empty());
+}
+
+TEST(PackageRefusalTest, AFailedEntryTakesTheFoldersItMadeWithIt) {
+    // The second file fails its CRC after it was written; the third never starts.
+    const std::vector<pkgtest::TestFile> files = {
+        {"keep\\ok.txt", {'o', 'k'}}, {"old\\made\\deeper\\bad.bin", bztest::mixed_data(5000, 62)}, {"later\\x", {1}}};
+    Bytes pkg = pkgtest::build_package(files);
+    pkgtest::edit_directory(pkg, [](std::uint8_t*, std::uint8_t* e) { e[decomp::kEntrySize + 65] ^= 1; });
+
+    TempDir dir;
+    fs::create_directories(dir.path() / "out/old");  // there before: stays, empty as it is
+    EXPECT_EQ(extract_package(dir, pkg, dir / "out"), "old\\made\\deeper\\bad.bin: CRC error");
+    EXPECT_EQ(files_below(dir.path() / "out"), std::vector<std::string>{"keep/ok.txt"});
+    EXPECT_TRUE(fs::is_directory(dir.path() / "out/old"));
+    EXPECT_FALSE(fs::exists(dir.path() / "out/old/made"));
+    EXPECT_FALSE(fs::exists(dir.path() / "out/later"));
+
+    // The same when the user stops inside the file.
+    pkgtest::MemoryFs mem;
+    mem.files["p"] = pkgtest::build_package(
+        {{"keep\\ok.txt", {'o', 'k'}}, {"new\\deeper\\big.bin", bztest::mixed_data(3000000, 63)}});
+    mem.dirs.insert("dest");
+    Progress progress;
+    progress.stop_at = 5;
+    EXPECT_EQ(extract(mem.ops(), "p", "dest", &progress), decomp::kAbortMessage);
+    EXPECT_EQ(mem.dirs, (std::set<std::string>{"dest", "dest/keep"}));
+    EXPECT_TRUE(mem.files.count("dest/keep/ok.txt"));
+    EXPECT_EQ(mem.open_handles, 0);
+}

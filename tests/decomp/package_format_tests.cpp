@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,21 @@ TEST(PackageHeaderTest, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(back.directory_crc, 0xA1B2C3D4u);
     EXPECT_EQ(back.key_check, 0xBEEF);
     EXPECT_EQ(std::memcmp(back.directory_nonce, h.directory_nonce, 8), 0);
+}
+
+// The directory CRC starts over header bytes 0..26, the ones before its own field.
+TEST(PackageHeaderTest, DirectoryCrcCoversTheHeaderUpToItsOwnField) {
+    std::uint8_t raw[kHeaderSize];
+    encode_header(sample_header(), raw);
+    EXPECT_EQ(directory_crc_start(raw), std::uint32_t(crc32(0, raw, 27)));
+    EXPECT_EQ(load_le32(raw + 27), 0xA1B2C3D4u);
+    const std::uint32_t start = directory_crc_start(raw);
+    for (std::size_t i = 0; i < kHeaderSize; ++i) {
+        std::uint8_t changed[kHeaderSize];
+        std::memcpy(changed, raw, sizeof raw);
+        changed[i] ^= 0x40;
+        EXPECT_EQ(directory_crc_start(changed) != start, i < 27) << "byte " << i;
+    }
 }
 
 TEST(PackageHeaderTest, RejectsWhatIsNotOurs) {
@@ -185,6 +202,46 @@ TEST(PackageNameTest, RefusesNamesThatEscapeOrThatWindowsForbids) {
     EXPECT_NE(check_entry_name("", 0), nullptr);
 }
 
+// Windows reads COM and LPT with a superscript 1, 2 or 3 (code page 1252) as ports too.
+TEST(PackageNameTest, RefusesPortNamesWithSuperscriptDigits) {
+    for (const char* name : {"COM\xb9", "com\xb2", "LPT\xb3", "lpt\xb9.txt", "sub\\Com\xb2.dat", "COM\xb3 .log",
+                             "LPT\xb2\\x"})
+        EXPECT_NE(check_entry_name(name, std::strlen(name)), nullptr) << name;
+    // Other superscripts or longer names are no devices.
+    for (const char* name : {"COM\xb4", "COM\xb9\xb9", "xCOM\xb9", "\xb9\xb2\xb3", "COM\xb9" "0.txt"})
+        EXPECT_EQ(check_entry_name(name, std::strlen(name)), nullptr) << name;
+}
+
+TEST(PackageNameTest, NamesCompareAsWindowsComparesThem) {
+    struct Case {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"Setup.bin", "setup.BIN", true},
+        {"sub\\File.txt", "SUB/file.txt", true},
+        {"\xc4rger.txt", "\xe4RGER.TXT", true},  // A and a with diaeresis
+        {"\x8a\x8c\x8e\x9f", "\x9a\x9c\x9e\xff", true},  // S, OE, Z with caron, Y with diaeresis
+        {"\xde\xd0", "\xfe\xf0", true},  // thorn, eth
+        {"\xd7", "\xf7", false},  // multiplication and division signs are no letters
+        {"\xdf", "SS", false},
+        {"a", "ab", false},
+        {"ab", "a", false},
+        {"a.txt", "a.txt ", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_file_name(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(same_file_name(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
+TEST(PackageNameTest, WorkFilesOfAChangeInAnyFolderAndCase) {
+    for (const char* name : {kChangeWorkFile, kChangeOldFile, "PATCH.TMP", "sub\\Patch.Old", "a/b/patch.tmp"})
+        EXPECT_TRUE(is_change_work_file(name)) << name;
+    for (const char* name : {"patch.tmp.txt", "mypatch.tmp", "patch.tmp\\x", "patch", "sub\\patch.ol"})
+        EXPECT_FALSE(is_change_work_file(name)) << name;
+}
+
 TEST(PackageDateTest, OnlyRealDatesAndTimes) {
     auto pack = [](unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s) {
         return std::uint32_t((y - 1980) << 25 | mo << 21 | d << 16 | h << 11 | mi << 5 | s / 2);
@@ -276,6 +333,26 @@ TEST(PackageKeyTest, SharedKeyIsSevenNonZeroBytesAndNoWord) {
     }
     EXPECT_EQ(key[7], 0);
     EXPECT_LT(letters, 4);
+}
+
+// A packer written from the format page alone needs the default key's bytes: the page's
+// must be the program's.
+TEST(PackageKeyTest, FormatPageGivesTheDefaultKeyBytes) {
+    std::ifstream page(std::string(KVR_SOURCE_DIR) + "/docs/package-format.md");
+    ASSERT_TRUE(page);
+    std::string line;
+    bool after_mention = false;
+    std::vector<unsigned> bytes;
+    while (std::getline(page, line)) {
+        if (line.find("default package key") != std::string::npos) after_mention = true;
+        if (!after_mention || line.empty() || line[0] == '`') continue;
+        std::istringstream hex(line);
+        unsigned v = 0;
+        while (hex >> std::hex >> v) bytes.push_back(v);
+        if (!bytes.empty()) break;
+    }
+    ASSERT_EQ(bytes.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(bytes[i], std::uint8_t(decomp::kPackageKey[i])) << i;
 }
 
 TEST(PackageCipherTest, CounterModeHidesRepeatsAndAllowsRandomAccess) {

@@ -140,6 +140,39 @@ TEST_F(KvrpackTest, ChangeEntryFromTheCommandLine) {
     EXPECT_NE(kvrpack("list " + p("c.lib")).out.find("chg"), std::string::npos);
 }
 
+// What the reader would refuse, the tool does not make: names that are one file on Windows,
+// a file where another input needs a folder, a change named like its work files.
+TEST_F(KvrpackTest, RefusesToPackWhatTheReaderWouldRefuse) {
+    write("cased/Readme.txt", Bytes{'1'});
+    write("cased/README.TXT", Bytes{'2'});
+    const ToolRun cased = kvrpack("pack " + p("x.lib") + " " + p("cased"));
+    EXPECT_EQ(cased.status, 1);
+    EXPECT_NE(cased.out.find("\"README.TXT\" and \"Readme.txt\" name the same file"), std::string::npos) << cased.out;
+    EXPECT_FALSE(fs::exists(dir_ / "x.lib"));
+
+    std::ofstream(dir_ / "clash.txt") << (dir_ / "in/Setup.bin").string() << "\tdata\n"
+                                      << (dir_ / "in/sub/readme.txt").string() << "\tDATA\\readme.txt\n";
+    const ToolRun clash = kvrpack("pack " + p("x.lib") + " @" + p("clash.txt"));
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.out.find("\"data\" is a file, and \"DATA\\readme.txt\" needs a folder of that name"),
+              std::string::npos)
+        << clash.out;
+
+    const ToolRun work = kvrpack("pack " + p("x.lib") + " --change 'sub\\Patch.Tmp' " + p("in/sub/readme.txt") + " " +
+                                 p("in/sub/readme.txt"));
+    EXPECT_EQ(work.status, 1);
+    EXPECT_NE(work.out.find("may not be named patch.tmp or patch.old"), std::string::npos) << work.out;
+    EXPECT_FALSE(fs::exists(dir_ / "x.lib"));
+
+    std::ofstream(dir_ / "beside.txt") << (dir_ / "in/Setup.bin").string() << "\tsub\\patch.old\n";
+    const ToolRun beside = kvrpack("pack " + p("x.lib") + " @" + p("beside.txt") + " --change 'SUB\\readme.txt' " +
+                                   p("in/sub/readme.txt") + " " + p("in/sub/readme.txt"));
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_NE(beside.out.find("\"sub\\patch.old\" would be overwritten by the work file of the change \"SUB\\readme.txt\""),
+              std::string::npos)
+        << beside.out;
+}
+
 TEST_F(KvrpackTest, BadInputGivesAClearErrorAndNonZeroStatus) {
     EXPECT_EQ(kvrpack("").status, 2);
     EXPECT_EQ(kvrpack("frobnicate").status, 2);

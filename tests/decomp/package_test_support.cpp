@@ -30,9 +30,9 @@ void seal_directory(Bytes& package, const decomp::Blowfish& bf) {
     std::uint8_t* entries = header + decomp::kHeaderSize;
     const std::size_t count = decomp::load_le32(header + 1);
     const std::size_t dir_size = std::min(count * decomp::kEntrySize, package.size() - decomp::kHeaderSize);
-    std::uint32_t crc = decomp::crc32_update(0, header, 27);
+    std::uint32_t crc = decomp::directory_crc_start(header);
     crc = decomp::crc32_update(crc, entries, dir_size);
-    decomp::store_le32(header + 27, crc);
+    decomp::store_le32(header + decomp::kHeaderCrcSpan, crc);
     if (header[0] == 1) {
         decomp::CtrCipher ctr;
         decomp::ctr_start(ctr, bf, header + 19, 0);
@@ -123,6 +123,11 @@ void edit_directory(Bytes& package, const std::function<void(std::uint8_t* heade
                     const std::string& key) {
     decomp::Blowfish bf;
     decomp::derive_blowfish(key_or_default(key).c_str(), bf);
+    edit_directory(package, edit, bf);
+}
+
+void edit_directory(Bytes& package, const std::function<void(std::uint8_t* header, std::uint8_t* entries)>& edit,
+                    const decomp::Blowfish& bf) {
     std::uint8_t* header = package.data();
     const std::size_t count = decomp::load_le32(header + 1);
     std::uint8_t* entries = header + decomp::kHeaderSize;
@@ -136,6 +141,14 @@ void edit_directory(Bytes& package, const std::function<void(std::uint8_t* heade
     }
     edit(header, entries);
     seal_directory(package, bf);
+}
+
+void share_stored_data(Bytes& package, std::size_t from, std::size_t to, const std::string& key) {
+    edit_directory(package, [&](std::uint8_t*, std::uint8_t* entries) {
+        // Everything after the name: CRCs, date, sizes, nonce, method, range, disk, kind.
+        std::memcpy(entries + to * decomp::kEntrySize + 65, entries + from * decomp::kEntrySize + 65,
+                    decomp::kEntrySize - 65);
+    }, key);
 }
 
 Bytes literal_change(const Bytes& old_data, const Bytes& new_data) {
@@ -210,6 +223,7 @@ void* mem_create(void* ctx, const char* path) {
     if (fs->dirs.count(path)) return nullptr;
     fs->files[path].clear();
     fs->created.insert(path);
+    ++fs->create_count[path];
     ++fs->open_handles;
     return new WriteHandle{fs, path};
 }
@@ -247,12 +261,28 @@ bool mem_rename(void* ctx, const char* from, const char* to) {
     return true;
 }
 
-bool mem_make_dir(void* ctx, const char* path) {
+decomp::MadeDir mem_make_dir(void* ctx, const char* path) {
     auto* fs = static_cast<MemoryFs*>(ctx);
-    if (fs->files.count(path)) return false;
-    fs->dirs.insert(path);
-    return true;
+    if (fs->files.count(path)) return decomp::MadeDir::kFailed;
+    if (fs->links.count(path)) return decomp::MadeDir::kExisted;
+    return fs->dirs.insert(path).second ? decomp::MadeDir::kMade : decomp::MadeDir::kExisted;
 }
+
+// Only an empty folder goes: nothing below it.
+bool mem_remove_dir(void* ctx, const char* path) {
+    auto* fs = static_cast<MemoryFs*>(ctx);
+    const std::string below = std::string(path) + "/";
+    auto has_below = [&](const auto& paths) {
+        const auto it = paths.lower_bound(below);
+        return it != paths.end() && it->first.compare(0, below.size(), below) == 0;
+    };
+    const auto dir_below = fs->dirs.lower_bound(below);
+    if (has_below(fs->files) || (dir_below != fs->dirs.end() && dir_below->compare(0, below.size(), below) == 0))
+        return false;
+    return fs->dirs.erase(path) > 0;
+}
+
+bool mem_is_link(void* ctx, const char* path) { return static_cast<MemoryFs*>(ctx)->links.count(path) > 0; }
 
 }  // namespace
 
@@ -271,6 +301,8 @@ decomp::FileOps MemoryFs::ops() {
     o.remove = mem_remove;
     o.rename = mem_rename;
     o.make_dir = mem_make_dir;
+    o.remove_dir = mem_remove_dir;
+    o.is_link = mem_is_link;
     return o;
 }
 

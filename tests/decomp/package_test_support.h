@@ -42,16 +42,28 @@ std::vector<Bytes> split_disks(const Bytes& package, std::uint32_t disk_size);
 // the directory goes, for entries the writer would never make.
 void edit_directory(Bytes& package, const std::function<void(std::uint8_t* header, std::uint8_t* entries)>& edit,
                     const std::string& key = {});
+// The same with the key's Blowfish already made (the fuzz target edits every input).
+void edit_directory(Bytes& package, const std::function<void(std::uint8_t* header, std::uint8_t* entries)>& edit,
+                    const decomp::Blowfish& bf);
+
+// Makes entry `to` describe the stored data of entry `from` (range, nonce, sizes, CRCs): two
+// names for one copy of data, which the writer never makes.
+void share_stored_data(Bytes& package, std::size_t from, std::size_t to, const std::string& key = {});
 
 // A change stream that adds the whole new file (the applier has to accept it too).
 Bytes literal_change(const Bytes& old_data, const Bytes& new_data);
 
-// Files and folders in memory, with a cap on the bytes written.
+// Files and folders in memory, with a cap on the bytes written. A path in `links` stands for a
+// symbolic link to a folder: is_link reports it, and everything else goes through it as a
+// file system that follows links would (a folder is there; files can be made in it, or over
+// it): only the reader's own check keeps it from being used.
 struct MemoryFs {
     std::map<std::string, Bytes> files;
     std::map<std::string, std::uint32_t> times;
     std::set<std::string> dirs;
+    std::set<std::string> links;
     std::set<std::string> created;  // every path ever created for writing
+    std::map<std::string, int> create_count;  // how often each path was created
     std::size_t write_limit = std::size_t(-1);
     std::size_t written = 0;
     int open_handles = 0;

@@ -1,7 +1,5 @@
-// kvrpack: makes, lists, checks and unpacks packages, and writes setup files.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// kvrpack: makes, lists, checks and unpacks packages, and writes setup files. The same
+// program on Linux and on Windows (kvrpack.exe).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +8,11 @@
 #include <vector>
 
 #include "decomp32/decomp32_api.h"
-#include "decomp32/file_ops_posix.h"
 #include "decomp32/package_reader.h"
+#include "tools/kvrpack/host_system.h"
 #include "tools/kvrpack/package_writer.h"
 
+namespace kvrpack {
 namespace {
 
 const char kHelp[] =
@@ -112,17 +111,6 @@ std::string format_time(std::uint32_t t) {
     return buf;
 }
 
-long peak_memory_kb() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
-    std::fclose(f);
-    return kb;
-}
-
 struct Args {
     std::vector<std::string> positional;
     std::string key;
@@ -132,7 +120,7 @@ struct Args {
     int level = 9;
     std::uint64_t disk_size = 0;
     std::uint64_t offset = 0;
-    std::vector<kvrpack::InputFile> changes;
+    std::vector<InputFile> changes;
 };
 
 // Options may come anywhere; "--" ends them.
@@ -164,10 +152,10 @@ int parse_args(int argc, char** argv, Args& a) {
         } else if (arg == "--key") {
             const char* hex = value("--key");
             std::string error;
-            if (!hex || !kvrpack::parse_key(hex, a.key, error)) return usage(hex ? error : "--key needs 14 hex digits");
+            if (!hex || !parse_key(hex, a.key, error)) return usage(hex ? error : "--key needs 14 hex digits");
         } else if (arg == "--change") {
             if (i + 3 >= argc) return usage("--change needs NAME OLD NEW");
-            kvrpack::InputFile in;
+            InputFile in;
             in.name = argv[++i];
             in.old_source = argv[++i];
             in.source = argv[++i];
@@ -188,13 +176,13 @@ int parse_args(int argc, char** argv, Args& a) {
 
 int cmd_pack(const Args& a) {
     if (a.positional.empty()) return usage("pack needs PACKAGE and at least one INPUT");
-    std::vector<kvrpack::InputFile> inputs;
+    std::vector<InputFile> inputs;
     std::string error;
     for (std::size_t i = 1; i < a.positional.size(); ++i)
-        if (!kvrpack::collect_inputs(a.positional[i], inputs, error)) return failure(error);
+        if (!collect_inputs(a.positional[i], inputs, error)) return failure(error);
     inputs.insert(inputs.end(), a.changes.begin(), a.changes.end());
     if (inputs.empty()) return usage("pack needs at least one INPUT");
-    kvrpack::PackOptions options;
+    PackOptions options;
     options.level = a.level;
     options.disk_size = a.disk_size;
     options.encipher_directory = !a.plain_directory;
@@ -203,7 +191,7 @@ int cmd_pack(const Args& a) {
     options.progress = [&](std::uint64_t done, std::uint64_t total) {
         if (total >= (16u << 20)) line.show(int(done * 100 / total));
     };
-    if (!kvrpack::write_package(a.positional[0], inputs, options, error)) return failure(error);
+    if (!write_package(a.positional[0], inputs, options, error)) return failure(error);
     return 0;
 }
 
@@ -214,7 +202,7 @@ const char* open_package(decomp::PackageReader& r, const Args& a, ProgressLine* 
     hooks.progress = line ? on_progress : nullptr;
     hooks.need_disk = on_disk;
     const std::string key = a.key.empty() ? std::string(decomp::kPackageKey) : a.key;
-    return decomp::package_open(r, decomp::posix_file_ops(), hooks, a.positional[0].c_str(), key.c_str());
+    return decomp::package_open(r, host_file_ops(), hooks, a.positional[0].c_str(), key.c_str());
 }
 
 int cmd_list(const Args& a) {
@@ -244,9 +232,12 @@ int cmd_list(const Args& a) {
 
 int cmd_unpack(const Args& a, bool write) {
     if (a.positional.size() != (write ? 2u : 1u)) return usage(write ? "extract needs PACKAGE FOLDER" : "verify needs PACKAGE");
-    if (write && mkdir(a.positional[1].c_str(), 0755) != 0 && errno != EEXIST)
-        return failure("cannot make folder " + a.positional[1]);
-    ProgressLine line{write ? "unpacking" : "verifying", !a.quiet && isatty(2)};
+    if (write) {
+        const decomp::FileOps& io = host_file_ops();
+        if (io.make_dir(io.ctx, a.positional[1].c_str()) == decomp::MadeDir::kFailed)
+            return failure("cannot make folder " + a.positional[1]);
+    }
+    ProgressLine line{write ? "unpacking" : "verifying", !a.quiet && stderr_is_terminal()};
     decomp::PackageReader r;
     const char* err = open_package(r, a, &line);
     if (!err)
@@ -264,14 +255,16 @@ int cmd_unpack(const Args& a, bool write) {
 int cmd_setup(const Args& a) {
     if (a.positional.size() != 3) return usage("setup needs LOADER PACKAGE OUTPUT");
     std::string error;
-    if (!kvrpack::write_setup(a.positional[0], a.positional[1], a.positional[2], a.offset, error))
+    if (!write_setup(a.positional[0], a.positional[1], a.positional[2], a.offset, error))
         return failure(error);
     return 0;
 }
 
 }  // namespace
+}  // namespace kvrpack
 
 int main(int argc, char** argv) {
+    using namespace kvrpack;
     if (argc < 2) return usage("no command");
     const std::string command = argv[1];
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {

@@ -1,29 +1,25 @@
 #include "tools/kvrpack/package_writer.h"
 
 #include <bzlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "decomp32/crc32.h"
 #include "decomp32/decomp32_api.h"
-#include "decomp32/file_ops_posix.h"
 #include "decomp32/package_change.h"
+#include "decomp32/package_directory.h"
 #include "decomp32/package_format.h"
+#include "tools/kvrpack/host_system.h"
 
 namespace kvrpack {
 
-namespace fs = std::filesystem;
 using decomp::kEntrySize;
 using decomp::kHeaderSize;
 
@@ -36,11 +32,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
+// Sizes and offsets in the package are 32-bit. (A function, so that 32-bit hosts, where a
+// memory size always fits, compile the same check without a warning.)
+bool fits_in_32_bits(std::uint64_t n) { return n <= 0xFFFFFFFFull; }
 
 std::string system_error(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
@@ -61,12 +55,6 @@ bool read_whole(const std::string& path, std::vector<std::uint8_t>& data, std::s
         return false;
     }
     return true;
-}
-
-std::uint32_t file_dos_time(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return decomp::unix_to_dos_time(0);
-    return decomp::unix_to_dos_time(st.st_mtime);
 }
 
 // The package as one byte stream, cut into disk files of `disk_size` bytes when split.
@@ -223,43 +211,23 @@ class EntryEncoder {
     std::uint64_t size_ = 0, packed_size_ = 0;
 };
 
+// 64 random bits per cipher stream, from the system's source of randomness.
 class NonceSource {
   public:
-    explicit NonceSource(std::uint64_t seed) : seeded_(seed != 0), gen_(seed) {}
     void fill(std::uint8_t out[8]) {
-        for (int i = 0; i < 8; ++i) out[i] = std::uint8_t(seeded_ ? gen_() : random_());
+        const std::uint64_t n = std::uint64_t(random_()) << 32 | random_();
+        for (int i = 0; i < 8; ++i) out[i] = std::uint8_t(n >> (8 * i));
     }
 
   private:
-    bool seeded_;
-    std::mt19937_64 gen_;
     std::random_device random_;
 };
 
-bool add_file(const fs::path& path, const std::string& name, std::vector<InputFile>& out) {
+void add_file(const std::string& path, const std::string& name, std::vector<InputFile>& out) {
     InputFile in;
-    in.source = path.string();
+    in.source = path;
     in.name = name;
     out.push_back(std::move(in));
-    return true;
-}
-
-bool add_folder(const fs::path& root, std::vector<InputFile>& out, std::string& error) {
-    std::vector<std::pair<std::string, fs::path>> found;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::string name = fs::relative(it->path(), root, ec).generic_string();
-        std::replace(name.begin(), name.end(), '/', '\\');
-        found.emplace_back(name, it->path());
-    }
-    if (ec) {
-        error = "cannot read folder " + root.string() + ": " + ec.message();
-        return false;
-    }
-    std::sort(found.begin(), found.end());
-    for (auto& [name, path] : found) add_file(path, name, out);
-    return true;
 }
 
 bool add_list(const std::string& list, std::vector<InputFile>& out, std::string& error) {
@@ -284,38 +252,75 @@ bool add_list(const std::string& list, std::vector<InputFile>& out, std::string&
     return true;
 }
 
+// The rules the reader applies to names, before anything is packed.
 bool check_inputs(const std::vector<InputFile>& inputs, std::string& error) {
-    std::unordered_set<std::string> seen;
-    for (const InputFile& in : inputs) {
+    decomp::DirectoryIndex index;
+    bool ok = true;
+    for (std::size_t i = 0; i < inputs.size() && ok; ++i) {
+        const InputFile& in = inputs[i];
         if (const char* bad = decomp::check_entry_name(in.name.c_str(), in.name.size())) {
             error = "cannot pack \"" + in.name + "\": " + bad;
-            return false;
-        }
-        std::string key = lower(in.name);
-        std::replace(key.begin(), key.end(), '/', '\\');
-        if (!seen.insert(key).second) {
-            error = "two files named \"" + in.name + "\"";
-            return false;
-        }
-        if (in.kind == decomp::kKindChange) {
-            const std::string base = lower(key.substr(key.rfind('\\') == std::string::npos ? 0 : key.rfind('\\') + 1));
-            if (base == "patch.tmp" || base == "patch.old") {
-                error = "a changed file may not be named " + base;
-                return false;
-            }
+            ok = false;
+        } else if (in.kind == decomp::kKindChange && decomp::is_change_work_file(in.name.c_str())) {
+            error = "cannot pack \"" + in.name + "\" as a change: a changed file may not be named " +
+                    decomp::kChangeWorkFile + " or " + decomp::kChangeOldFile;
+            ok = false;
+        } else if (!decomp::index_add(index, std::uint32_t(i), in.name.c_str(), 0, 0)) {
+            error = "out of memory";
+            ok = false;
         }
     }
-    return true;
+    decomp::EntryPair pair;
+    bool folder_clash = false;
+    if (ok && decomp::find_name_clash(index, pair, folder_clash)) {
+        const std::string& a = inputs[pair.first].name;
+        const std::string& b = inputs[pair.second].name;
+        if (!folder_clash) {
+            error = "\"" + a + "\" and \"" + b + "\" name the same file (letter case does not count)";
+        } else {
+            const bool a_is_file = a.size() < b.size();
+            error = "\"" + (a_is_file ? a : b) + "\" is a file, and \"" + (a_is_file ? b : a) +
+                    "\" needs a folder of that name";
+        }
+        ok = false;
+    }
+    // A change works through files beside the one it changes; no input may be there.
+    for (std::size_t i = 0; i < inputs.size() && ok; ++i) {
+        if (inputs[i].kind != decomp::kKindChange) continue;
+        for (const char* work : {decomp::kChangeWorkFile, decomp::kChangeOldFile}) {
+            char name[decomp::kMaxNameLength + 1];
+            std::uint32_t other = 0;
+            if (!decomp::change_work_name(inputs[i].name.c_str(), work, name, sizeof name) ||
+                !decomp::find_file(index, name, &other))
+                continue;
+            error = "\"" + inputs[other].name + "\" would be overwritten by the work file of the change \"" +
+                    inputs[i].name + "\"";
+            ok = false;
+            break;
+        }
+    }
+    decomp::index_free(index);
+    return ok;
 }
 
 }  // namespace
 
 bool collect_inputs(const std::string& arg, std::vector<InputFile>& out, std::string& error) {
     if (!arg.empty() && arg[0] == '@') return add_list(arg.substr(1), out, error);
-    std::error_code ec;
-    const fs::path path(arg);
-    if (fs::is_directory(path, ec)) return add_folder(path, out, error);
-    if (fs::is_regular_file(path, ec)) return add_file(path, path.filename().string(), out);
+    switch (path_kind(arg)) {
+    case PathKind::kFolder: {
+        std::vector<FolderFile> files;
+        if (!list_folder(arg, files, error)) return false;
+        for (const FolderFile& f : files) add_file(f.path, f.name, out);
+        return true;
+    }
+    case PathKind::kFile: {
+        add_file(arg, file_name_of(arg), out);
+        return true;
+    }
+    case PathKind::kNone:
+        break;
+    }
     error = "no such file or folder: " + arg;
     return false;
 }
@@ -369,7 +374,7 @@ bool write_contents(DiskWriter& out, const std::vector<InputFile>& inputs, const
             std::vector<std::uint8_t> old_data, new_data;
             if (!read_whole(in.old_source, old_data, error) || !read_whole(in.source, new_data, error)) return false;
             const std::vector<std::uint8_t> change = make_change(old_data, new_data);
-            if (change.size() > 0xFFFFFFFFull) {
+            if (!fits_in_32_bits(change.size())) {
                 error = "change for " + in.name + " is 4 GiB or larger";
                 return false;
             }
@@ -392,7 +397,7 @@ bool write_contents(DiskWriter& out, const std::vector<InputFile>& inputs, const
                 return false;
             }
         }
-        if (enc.size() > 0xFFFFFFFFull) {
+        if (!fits_in_32_bits(enc.size())) {
             error = in.source + " grew to 4 GiB or more while packing";
             return false;
         }
@@ -403,7 +408,7 @@ bool write_contents(DiskWriter& out, const std::vector<InputFile>& inputs, const
         e.size = std::uint32_t(enc.size());
         e.packed_crc = enc.packed_crc();
         e.packed_size = std::uint32_t(enc.packed_size());
-        if (out.pos() > 0xFFFFFFFFull) {
+        if (!fits_in_32_bits(out.pos())) {
             error = "package would be 4 GiB or larger";
             return false;
         }
@@ -422,8 +427,8 @@ bool write_contents(DiskWriter& out, const std::vector<InputFile>& inputs, const
     std::vector<std::uint8_t> directory(inputs.size() * kEntrySize);
     for (std::size_t i = 0; i < entries.size(); ++i) decomp::encode_entry(entries[i], directory.data() + i * kEntrySize);
     encode_header(header, start.data());
-    std::uint32_t crc = decomp::crc32_update(0, start.data(), 27);
-    header.directory_crc = decomp::crc32_update(crc, directory.data(), directory.size());
+    header.directory_crc = decomp::crc32_update(decomp::directory_crc_start(start.data()), directory.data(),
+                                                directory.size());
     encode_header(header, start.data());
     if (header.directory_enciphered) {
         decomp::CtrCipher ctr;
@@ -462,13 +467,9 @@ bool write_package(const std::string& output, const std::vector<InputFile>& inpu
 
     std::uint64_t total = 0;
     for (const InputFile& in : inputs) {
-        std::error_code ec;
-        const auto size = fs::file_size(in.source, ec);
-        if (ec) {
-            error = "cannot read " + in.source + ": " + ec.message();
-            return false;
-        }
-        if (size > 0xFFFFFFFFull) {
+        std::uint64_t size = 0;
+        if (!file_size_of(in.source, size, error)) return false;
+        if (!fits_in_32_bits(size)) {
             error = in.source + " is 4 GiB or larger";
             return false;
         }
@@ -478,7 +479,7 @@ bool write_package(const std::string& output, const std::vector<InputFile>& inpu
     decomp::Blowfish bf;
     const std::string key = options.key.empty() ? std::string(decomp::kPackageKey) : options.key;
     decomp::derive_blowfish(key.c_str(), bf);
-    NonceSource nonces(options.nonce_seed);
+    NonceSource nonces;
 
     decomp::PackageHeader header;
     header.directory_enciphered = options.encipher_directory;

@@ -21,7 +21,6 @@ struct PackOptions {
     std::uint64_t disk_size = 0;      // 0: one file; else the size of each disk file
     bool encipher_directory = true;   // header byte 0
     std::string key;                  // package key; empty: the shared one
-    std::uint64_t nonce_seed = 0;     // 0: random nonces; else reproducible ones (tests)
     // Called as input is read: bytes done and bytes in all, for a progress display.
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
