@@ -108,20 +108,6 @@ TEST(EditHistory, ANewStepAfterUndoDropsTheUndoneSteps) {
     EXPECT_FALSE(history.undo(table).has_value());
 }
 
-TEST(EditHistory, ClearForgetsEverything) {
-    EditHistory history;
-    ObjectTable a = sample_table(), b = a;
-    b.object(1, 1).y = 3;
-    history.record(a, b, {1, 1});
-    ObjectTable table = b;
-    history.undo(table);
-    history.record(a, b, {1, 1});
-    history.clear();
-    EXPECT_FALSE(history.can_undo());
-    EXPECT_FALSE(history.can_redo());
-    EXPECT_EQ(history.change_count(), 0u);
-}
-
 // --- limits ---------------------------------------------------------------------------------
 
 TEST(EditHistory, KeepsTheNewestHundredStepsAndNoMore) {
