@@ -196,7 +196,8 @@ void OnDropFiles(EditorState& e, HDROP drop) {
     }
     DragFinish(drop);
     const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
-    if (count != 1 || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (count != 1 || path.empty() || folder) {
         ShowError(e, "Please drop a single KVR_ZPL.DAT file, not several files or a folder.");
         return;
     }
