@@ -63,6 +63,29 @@ std::vector<std::uint8_t> build_save_image(const ObjectTable& table) {
     return image;
 }
 
+void build_slot_image(const ObjectTable& table, std::uint8_t* image) {
+    std::memset(image, 0, kFileSize);
+    for (int t = 0; t < kTileCount; ++t) {
+        const TileRecord& tile = table.tile(t);
+        image[static_cast<std::size_t>(t) * kTileBlockSize + kCountOffset] = tile.object_count;
+        for (int k = 0; k < kSlotCount; ++k) {
+            const ObjectRecord& r = tile.object(k);
+            if (!r.in_use) continue;
+            std::uint8_t* e = image + entry_offset(t, k);
+            e[kTypeOffset] = r.type;
+            e[kOrientationOffset] = r.orientation;
+            e[kXOffset] = r.x;
+            e[kYOffset] = r.y;
+        }
+    }
+}
+
+std::vector<std::uint8_t> build_slot_image(const ObjectTable& table) {
+    std::vector<std::uint8_t> image(kFileSize);
+    build_slot_image(table, image.data());
+    return image;
+}
+
 std::size_t write_block_offset(int block) {
     if (block < 0 || block >= kWriteBlockCount) index_out_of_range("write block", block, kWriteBlockCount);
     return static_cast<std::size_t>(block) * kTilesPerWriteBlock * kTileBlockSize;

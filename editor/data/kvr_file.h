@@ -33,6 +33,14 @@ bool parse_file_image(const std::uint8_t* data, std::size_t size, ObjectTable& o
 void build_save_image(const ObjectTable& table, std::uint8_t* image);
 std::vector<std::uint8_t> build_save_image(const ObjectTable& table);
 
+// The image of a table slot for slot, as kvrtool's build writes it: each slot in its own
+// entry (an in-use slot with its four values, any other slot zero), each tile's count byte
+// as the table holds it, zeros everywhere else. Loading it gives the table back whenever
+// no in-use slot is all zero and no slot out of use holds values, as in any loaded table.
+// `image` must hold kFileSize bytes.
+void build_slot_image(const ObjectTable& table, std::uint8_t* image);
+std::vector<std::uint8_t> build_slot_image(const ObjectTable& table);
+
 // The ten write blocks of the Save command: tiles 6b..6b+5 (the last holds 54..58).
 inline constexpr int kWriteBlockCount = 10;
 inline constexpr int kTilesPerWriteBlock = 6;
