@@ -69,7 +69,7 @@ void build_slot_image(const ObjectTable& table, std::uint8_t* image) {
         const TileRecord& tile = table.tile(t);
         image[static_cast<std::size_t>(t) * kTileBlockSize + kCountOffset] = tile.object_count;
         for (int k = 0; k < kSlotCount; ++k) {
-            const ObjectRecord& r = tile.object(k);
+            const ObjectRecord& r = tile.objects[static_cast<std::size_t>(k)];
             if (!r.in_use) continue;
             std::uint8_t* e = image + entry_offset(t, k);
             e[kTypeOffset] = r.type;

@@ -12,6 +12,10 @@ namespace kvr::tool {
 
 namespace {
 
+// Inlined by hand where a dump of every slot is read line by line: these run for every
+// line and field.
+#define KVR_ALWAYS_INLINE inline __attribute__((always_inline))
+
 // One listed slot, as read from any of the formats.
 struct SlotLine {
     int tile = 0;
@@ -25,21 +29,33 @@ struct SlotLine {
 // table as it was, and remembers where each was given.
 class TableBuilder {
 public:
-    bool add_slot(int line, const SlotLine& s, ReadFault& fault) {
-        const std::string where = "tile " + std::to_string(s.tile) + " slot " + std::to_string(s.slot);
+    // The common case inline; any fault is described out of line.
+    KVR_ALWAYS_INLINE bool add_slot(int line, const SlotLine& s, ReadFault& fault) {
+        const unsigned values = static_cast<unsigned>(s.type) | static_cast<unsigned>(s.x) | static_cast<unsigned>(s.y) |
+                                static_cast<unsigned>(s.orientation);
+        if (static_cast<unsigned>(s.slot) >= static_cast<unsigned>(kSlotCount) || (values & ~0xFFu) != 0 ||
+            (!s.in_use && values != 0))
+            return slot_fault(line, s, fault);
+        int& seen = slot_lines_[static_cast<std::size_t>(s.tile)][static_cast<std::size_t>(s.slot)];
+        if (seen != 0) return slot_fault(line, s, fault);
+        seen = line;
+        // Both indexes are checked (the tile when it was read).
+        table_.tiles[static_cast<std::size_t>(s.tile)].objects[static_cast<std::size_t>(s.slot)] = {
+            static_cast<std::uint8_t>(s.type), static_cast<std::uint8_t>(s.orientation), static_cast<std::uint8_t>(s.x),
+            static_cast<std::uint8_t>(s.y), s.in_use};
+        return true;
+    }
+
+    [[gnu::noinline]] bool slot_fault(int line, const SlotLine& s, ReadFault& fault) const {
+        auto where = [&] { return "tile " + std::to_string(s.tile) + " slot " + std::to_string(s.slot); };
         if (s.slot < 0 || s.slot >= kSlotCount) return fault_at(line, "slot " + std::to_string(s.slot) + " is outside 0..63", fault);
         if (!byte_in_range(line, "type", s.type, fault) || !byte_in_range(line, "x", s.x, fault) ||
             !byte_in_range(line, "y", s.y, fault) || !byte_in_range(line, "orientation", s.orientation, fault))
             return false;
-        int& seen = slot_lines_[static_cast<std::size_t>(s.tile)][static_cast<std::size_t>(s.slot)];
-        if (seen != 0) return fault_at(line, where + " is given twice (first on line " + std::to_string(seen) + ")", fault);
-        if (!s.in_use && (s.type | s.x | s.y | s.orientation) != 0)
-            return fault_at(line, where + " is not in use but holds values; a slot out of use holds type, x, y and "
-                                  "orientation 0 (leave it out to empty it)", fault);
-        seen = line;
-        table_.object(s.tile, s.slot) = {static_cast<std::uint8_t>(s.type), static_cast<std::uint8_t>(s.orientation),
-                                         static_cast<std::uint8_t>(s.x), static_cast<std::uint8_t>(s.y), s.in_use};
-        return true;
+        const int seen = slot_lines_[static_cast<std::size_t>(s.tile)][static_cast<std::size_t>(s.slot)];
+        if (seen != 0) return fault_at(line, where() + " is given twice (first on line " + std::to_string(seen) + ")", fault);
+        return fault_at(line, where() + " is not in use but holds values; a slot out of use holds type, x, y and "
+                                        "orientation 0 (leave it out to empty it)", fault);
     }
 
     // `repeats`: the same count may come again (CSV gives it on every row of the tile).
@@ -61,14 +77,16 @@ public:
         return true;
     }
 
-    ObjectTable finish() {
-        for (int t = 0; t < kTileCount; ++t) {
-            if (count_lines_[static_cast<std::size_t>(t)] != 0) continue;
+    // The table read, with the Save's count for every tile whose count was not given.
+    void finish(ObjectTable& out) {
+        for (std::size_t t = 0; t < kTileCount; ++t) {
+            TileRecord& tile = table_.tiles[t];
+            if (count_lines_[t] != 0) continue;
             int n = 0;
-            for (int k = 0; k < kSlotCount; ++k) n += table_.object(t, k).in_use ? 1 : 0;
-            table_.tile(t).object_count = static_cast<std::uint8_t>(n);
+            for (const ObjectRecord& r : tile.objects) n += r.in_use ? 1 : 0;
+            tile.object_count = static_cast<std::uint8_t>(n);
         }
-        return table_;
+        out = table_;
     }
 
 private:
@@ -247,7 +265,9 @@ bool read_text_line(std::string_view line, int line_number, TableBuilder& builde
         return failed("not a record: a record begins with a tile number or name, not \"" + std::string(tokens[0].text) + "\"");
     int tile = 0;
     if (!resolve_tile(tile_number, tile_text, tile, reason)) {
-        if (!tile_number) return failed("not a record: " + reason);
+        // A bare word that names no tile: most likely a line that is no record at all.
+        if (!tile_number && !tokens[0].quoted)
+            return failed("not a record: \"" + std::string(tokens[0].text) + "\" is neither a tile number nor a tile name");
         return failed(reason);
     }
     if (!r.more()) return failed("not a record: the line ends after the tile");
@@ -281,66 +301,145 @@ bool read_text_line(std::string_view line, int line_number, TableBuilder& builde
     return builder.add_slot(line_number, s, fault);
 }
 
-// A right-aligned number in a fixed field: blanks, then one to three digits.
-bool fixed_number(const char* field, std::size_t width, int& value) {
-    std::size_t i = 0;
-    while (i < width && field[i] == ' ') ++i;
-    if (i == width) return false;
-    int v = 0;
-    for (; i < width; ++i) {
-        if (field[i] < '0' || field[i] > '9') return false;
-        v = v * 10 + (field[i] - '0');
+// Blank lines and comments are skipped; anything else is read token by token.
+bool read_other_line(std::string_view line, int line_number, TableBuilder& builder, ReadFault& fault) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') return true;
+    return read_text_line(line, line_number, builder, fault);
+}
+
+
+// n of at least 8: whole words, the last one overlapping the one before.
+KVR_ALWAYS_INLINE bool same_bytes(const char* a, const char* b, std::size_t n) {
+    std::uint64_t x, y;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
     }
-    value = v;
-    return true;
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+}
+
+KVR_ALWAYS_INLINE bool same_four(const char* a, const char* b) {
+    std::uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return x == y;
+}
+
+// The text writer's layout, looked up once: every field of a line as written, so that a
+// line can be checked against it field by field.
+struct WrittenLayout {
+    TextColumns columns = text_columns();
+    std::array<std::string_view, kTileCount> tile_fields;
+    std::array<std::string_view, 256> type_fields;
+    std::array<std::uint64_t, kSlotCount> slot_fields{};  // "   12 " in the low bytes
+    std::array<std::uint32_t, 256> numbers{};             // " 12" in the low three bytes
+    WrittenLayout() {
+        for (int t = 0; t < kTileCount; ++t) tile_fields[static_cast<std::size_t>(t)] = text_tile_field(t);
+        for (int t = 0; t < 256; ++t) type_fields[static_cast<std::size_t>(t)] = text_type_field(t);
+        for (int k = 0; k < kSlotCount; ++k) {
+            const std::string field = std::string(5 - std::min<std::size_t>(5, std::to_string(k).size()), ' ') + std::to_string(k) + " ";
+            std::memcpy(&slot_fields[static_cast<std::size_t>(k)], field.data(), 6);
+        }
+        for (int v = 0; v < 256; ++v) {
+            const std::string n = std::string(3 - std::to_string(v).size(), ' ') + std::to_string(v);
+            std::memcpy(&numbers[static_cast<std::size_t>(v)], n.data(), 3);
+        }
+    }
+};
+
+KVR_ALWAYS_INLINE std::uint32_t load3(const char* p) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, 3);
+    return v;
+}
+
+KVR_ALWAYS_INLINE std::uint64_t load6(const char* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 6);
+    return v;
+}
+
+// The value a right-aligned field of written digits stands for, assuming it is one; the
+// caller then checks the field against the written form of that value, which turns away
+// anything else (letters, other spacing) without a branch per character.
+template <std::size_t Width>
+KVR_ALWAYS_INLINE int assumed_number(const char* field) {
+    int v = 0;
+    for (std::size_t i = 0; i < Width; ++i) v = v * 10 + (field[i] & 0x0F);
+    return v;
 }
 
 // A line exactly as the text dump writes it, read by its columns. Any other line (other
-// spacing, names left out) is read token by token; both give the same slot.
-bool read_written_record(std::string_view line, SlotLine& s) {
-    const TextColumns& c = text_columns();
+// spacing, names left out, values out of range) is read token by token; both give the same
+// slot.
+KVR_ALWAYS_INLINE bool read_written_record(std::string_view line, const WrittenLayout& layout, SlotLine& s) {
+    const TextColumns& c = layout.columns;
     if (line.size() != c.record_length) return false;
     const char* p = line.data();
-    int tile = 0;
-    if (!fixed_number(p, 2, tile) || tile >= kTileCount) return false;
-    const std::string_view tile_field = text_tile_field(tile);
-    if (std::memcmp(p, tile_field.data(), tile_field.size()) != 0) return false;
+    // The tile's field holds its number: checking the field checks the number.
+    const int tile = assumed_number<2>(p);
+    if (tile >= kTileCount) return false;
+    const std::string_view tile_field = layout.tile_fields[static_cast<std::size_t>(tile)];
+    if (!same_bytes(p, tile_field.data(), tile_field.size())) return false;
     p += c.tile_field;
-    if (!fixed_number(p, c.slot_field - 1, s.slot) || p[c.slot_field - 1] != ' ') return false;
+    s.slot = assumed_number<2>(p + 3);
+    if (s.slot >= kSlotCount || load6(p) != layout.slot_fields[static_cast<std::size_t>(s.slot)]) return false;
     p += c.slot_field;
-    if (std::memcmp(p, "yes ", 4) == 0) s.in_use = true;
-    else if (std::memcmp(p, "no  ", 4) == 0) s.in_use = false;
+    if (same_four(p, "yes ")) s.in_use = true;
+    else if (same_four(p, "no  ")) s.in_use = false;
     else return false;
     p += c.use_field;
-    if (!fixed_number(p, 3, s.type) || s.type > 255) return false;
-    const std::string_view type_field = text_type_field(s.type);
-    if (std::memcmp(p, type_field.data(), type_field.size()) != 0) return false;
+    s.type = assumed_number<3>(p);
+    if (s.type > 255) return false;
+    const std::string_view type_field = layout.type_fields[static_cast<std::size_t>(s.type)];
+    if (!same_bytes(p, type_field.data(), type_field.size())) return false;
     p += c.type_field;
-    if (!fixed_number(p, 3, s.x) || p[3] != ' ' || !fixed_number(p + 4, 3, s.y) || p[7] != ' ' ||
-        !fixed_number(p + 8, 3, s.orientation))
+    s.x = assumed_number<3>(p);
+    s.y = assumed_number<3>(p + 4);
+    s.orientation = assumed_number<3>(p + 8);
+    if (s.x > 255 || s.y > 255 || s.orientation > 255) return false;
+    if (load3(p) != layout.numbers[static_cast<std::size_t>(s.x)] || p[3] != ' ' ||
+        load3(p + 4) != layout.numbers[static_cast<std::size_t>(s.y)] || p[7] != ' ' ||
+        load3(p + 8) != layout.numbers[static_cast<std::size_t>(s.orientation)])
         return false;
     s.tile = tile;
     return true;
 }
 
 bool read_text(std::string_view input, TableBuilder& builder, ReadFault& fault) {
+    static const WrittenLayout layout;
+    const std::size_t record_length = layout.columns.record_length;
     int line_number = 0;
     std::size_t pos = 0;
     while (pos < input.size()) {
+        ++line_number;
+        // Most lines are records as written. Such a line ends where the layout puts its end
+        // (LF, or CR LF), and every character of it is checked, so no line break hides in it.
+        const std::size_t at = pos + record_length;
+        const std::size_t after = at < input.size() && input[at] == '\n' ? at + 1
+                                  : at + 1 < input.size() && input[at] == '\r' && input[at + 1] == '\n' ? at + 2
+                                                                                                       : 0;
+        SlotLine s;
+        if (after != 0 && read_written_record(input.substr(pos, record_length), layout, s)) {
+            pos = after;
+            if (!builder.add_slot(line_number, s, fault)) return false;
+            continue;
+        }
+        // Any other line ends at the next LF, a CR before it dropped.
         std::size_t end = input.find('\n', pos);
         if (end == std::string_view::npos) end = input.size();
         std::string_view line = input.substr(pos, end - pos);
         pos = end + 1;
-        ++line_number;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        SlotLine s;
-        if (read_written_record(line, s)) {
+        if (read_written_record(line, layout, s)) {
             if (!builder.add_slot(line_number, s, fault)) return false;
             continue;
         }
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line[first] == '#') continue;
-        if (!read_text_line(line, line_number, builder, fault)) return false;
+        if (!read_other_line(line, line_number, builder, fault)) return false;
     }
     return true;
 }
@@ -600,7 +699,7 @@ bool read_dump(std::string_view input, DumpFormat format, ObjectTable& table, Re
     case DumpFormat::Json: ok = read_json(input, builder, fault); break;
     }
     if (!ok) return false;
-    table = builder.finish();
+    builder.finish(table);
     return true;
 }
 
