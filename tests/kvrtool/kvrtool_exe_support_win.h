@@ -46,16 +46,28 @@ inline std::string read_all_text(const std::string& path) {
 
 inline HANDLE inheritable_file(const std::string& path) {
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Runs kvrtool.exe with `arguments` (already quoted where needed); `scratch` is a folder
 // for the captured output.
 inline ExeResult run_kvrtool_exe(const std::string& arguments, const std::string& scratch) {
     ExeResult r;
-    const std::string out_path = scratch + "\\stdout.txt", err_path = scratch + "\\stderr.txt";
+    // Files of their own for every run: the system may hold a finished child's files a
+    // little longer than the child itself.
+    static int run_number = 0;
+    ++run_number;
+    const std::string out_path = scratch + "\\stdout-" + std::to_string(run_number) + ".txt";
+    const std::string err_path = scratch + "\\stderr-" + std::to_string(run_number) + ".txt";
     HANDLE out = inheritable_file(out_path);
     HANDLE err = inheritable_file(err_path);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        r.err = "the output files cannot be made: " + std::to_string(GetLastError());
+        if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+        if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+        return r;
+    }
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -81,7 +93,7 @@ inline ExeResult run_kvrtool_exe(const std::string& arguments, const std::string
     return r;
 }
 
-inline std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+inline std::string quote_arg(const std::string& path) { return "\"" + path + "\""; }
 
 inline bool read_png_file(const std::string& path, pcx::Image& image, std::string& reason) {
     std::vector<std::uint8_t> bytes;

@@ -72,18 +72,18 @@ TEST_F(KvrtoolExe, HelpAndUnknownCommand) {
 }
 
 TEST_F(KvrtoolExe, DumpAndBuildGiveBackTheDemoFile) {
-    ExeResult r = run("dump " + quoted(demo_) + " --all");
+    ExeResult r = run("dump " + quote_arg(demo_) + " --all");
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     EXPECT_EQ(r.out.find('\r'), std::string::npos) << "plain line feeds on Windows too";
     EXPECT_EQ(r.out.rfind("# tile", 0), 0u);
     ASSERT_TRUE(write_whole(at("dump.txt"), std::vector<std::uint8_t>(r.out.begin(), r.out.end())));
-    r = run("build " + quoted(at("dump.txt")) + " -o " + quoted(at("out.dat")));
+    r = run("build " + quote_arg(at("dump.txt")) + " -o " + quote_arg(at("out.dat")));
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     std::vector<std::uint8_t> built;
     ASSERT_TRUE(read_whole(at("out.dat"), built));
     EXPECT_TRUE(built == demo_bytes_);
     // Again over the file now there: replaced whole.
-    r = run("build " + quoted(at("dump.txt")) + " -o " + quoted(at("out.dat")));
+    r = run("build " + quote_arg(at("dump.txt")) + " -o " + quote_arg(at("out.dat")));
     EXPECT_EQ(r.exit_code, 0u) << r.err;
     EXPECT_FALSE(exists(at("out.dat.kvrtool-partial")));
 }
@@ -91,7 +91,7 @@ TEST_F(KvrtoolExe, DumpAndBuildGiveBackTheDemoFile) {
 TEST_F(KvrtoolExe, BuildOfBadInputWritesNothing) {
     const std::string text = "0 0 yes 17 1 2 3\n0 1 yes 17 1 2 300\n";
     ASSERT_TRUE(write_whole(at("bad.txt"), std::vector<std::uint8_t>(text.begin(), text.end())));
-    const ExeResult r = run("build " + quoted(at("bad.txt")) + " -o " + quoted(at("out.dat")));
+    const ExeResult r = run("build " + quote_arg(at("bad.txt")) + " -o " + quote_arg(at("out.dat")));
     EXPECT_EQ(r.exit_code, 2u);
     EXPECT_NE(r.err.find("bad.txt:2: orientation 300 is outside 0..255"), std::string::npos) << r.err;
     EXPECT_FALSE(exists(at("out.dat")));
@@ -99,7 +99,7 @@ TEST_F(KvrtoolExe, BuildOfBadInputWritesNothing) {
 
 TEST_F(KvrtoolExe, ReplaceThenDiffAndCheck) {
     // Every "Hangar" (27) becomes a "Warehouse" (41); the demo file has some on tile 0.
-    ExeResult r = run("replace " + quoted(demo_) + " --type Hangar --to 41 -o " + quoted(at("replaced.dat")));
+    ExeResult r = run("replace " + quote_arg(demo_) + " --type Hangar --to 41 -o " + quote_arg(at("replaced.dat")));
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     ObjectTable table, expected;
     std::string reason;
@@ -115,25 +115,25 @@ TEST_F(KvrtoolExe, ReplaceThenDiffAndCheck) {
     ASSERT_TRUE(read_whole(at("replaced.dat"), replaced));
     EXPECT_TRUE(replaced == build_save_image(expected));
 
-    r = run("diff " + quoted(demo_) + " " + quoted(at("replaced.dat")));
+    r = run("diff " + quote_arg(demo_) + " " + quote_arg(at("replaced.dat")));
     EXPECT_EQ(r.exit_code, 1u) << r.err;
     std::size_t before = 0;
     for (std::size_t at = r.out.find("\n< "); at != std::string::npos; at = r.out.find("\n< ", at + 1)) ++before;
     EXPECT_EQ(before, static_cast<std::size_t>(changed));
-    EXPECT_EQ(run("diff " + quoted(demo_) + " " + quoted(demo_)).exit_code, 0u);
+    EXPECT_EQ(run("diff " + quote_arg(demo_) + " " + quote_arg(demo_)).exit_code, 0u);
 
-    r = run("check " + quoted(at("replaced.dat")));
+    r = run("check " + quote_arg(at("replaced.dat")));
     EXPECT_EQ(r.exit_code, 0u) << r.out;
     std::vector<std::uint8_t> damaged = demo_bytes_;
     damaged[kCountOffset] = 99;
     ASSERT_TRUE(write_whole(at("damaged.dat"), damaged));
-    r = run("check " + quoted(at("damaged.dat")));
+    r = run("check " + quote_arg(at("damaged.dat")));
     EXPECT_EQ(r.exit_code, 1u);
     EXPECT_NE(r.out.find("object count 99 is above 64"), std::string::npos) << r.out;
 }
 
 TEST_F(KvrtoolExe, RenderWritesTheTileViewAndTheContactSheet) {
-    ExeResult r = run("render " + quoted(demo_) + " --pictures " + quoted(tiles_) + " --tile 0 --select 2 -o " + quoted(at("t0.png")));
+    ExeResult r = run("render " + quote_arg(demo_) + " --pictures " + quote_arg(tiles_) + " --tile 0 --select 2 -o " + quote_arg(at("t0.png")));
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     pcx::Image png;
     std::string reason;
@@ -148,7 +148,7 @@ TEST_F(KvrtoolExe, RenderWritesTheTileViewAndTheContactSheet) {
     EXPECT_EQ(png.width, 512);
     EXPECT_TRUE(png.pixels == expected.pixels);
 
-    r = run("render " + quoted(demo_) + " --pictures " + quoted(tiles_) + " --all -o " + quoted(at("sheet.png")));
+    r = run("render " + quote_arg(demo_) + " --pictures " + quote_arg(tiles_) + " --all -o " + quote_arg(at("sheet.png")));
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     ASSERT_TRUE(read_png_file(at("sheet.png"), png, reason)) << reason;
     const tool::SheetPlace p = tool::sheet_place(0);

@@ -62,8 +62,8 @@ protected:
 
     // kvrtool.exe's PNG for the same file, tile and selection.
     pcx::Image rendered(const std::string& data_file, int tile, int slot) {
-        std::string args = "render " + quoted(data_file) + " --pictures " + quoted(demo_tiles_) + " --tile " +
-                           std::to_string(tile) + " -o " + quoted(folder_ + "\\view.png");
+        std::string args = "render " + quote_arg(data_file) + " --pictures " + quote_arg(demo_tiles_) + " --tile " +
+                           std::to_string(tile) + " -o " + quote_arg(folder_ + "\\view.png");
         if (slot != tool::kNoSelection) args += " --select " + std::to_string(slot);
         const ExeResult r = run_kvrtool_exe(args, folder_);
         EXPECT_EQ(r.exit_code, 0u) << r.err;
