@@ -190,6 +190,11 @@ TEST_F(DumpBuild, HandWrittenTextReadsAsTheWrittenLayoutDoes) {
         "3 \"Coast1\" 3 no 0 \"???\" 0 0 0\n"
         "3 count 9\n";
     ASSERT_TRUE(tool::read_dump(short_forms, tool::DumpFormat::Text, table, fault)) << fault.line << ": " << fault.reason;
+    // Saved by a Windows text editor with a byte order mark: the same.
+    ObjectTable marked;
+    ASSERT_TRUE(tool::read_dump("\xEF\xBB\xBF" + short_forms, tool::DumpFormat::Text, marked, fault)) << fault.reason;
+    EXPECT_EQ(marked, table);
+    EXPECT_EQ(tool::detect_dump_format("\xEF\xBB\xBF[]"), tool::DumpFormat::Json);
     EXPECT_EQ(table.object(0, 0), (ObjectRecord{17, 64, 120, 45, true}));
     EXPECT_EQ(table.object(1, 1), (ObjectRecord{1, 3, 1, 2, true}));
     EXPECT_EQ(table.object(2, 2), (ObjectRecord{17, 6, 4, 5, true}));

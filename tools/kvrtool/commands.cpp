@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -307,8 +308,12 @@ fs::path picture_path(const std::string& folder, int tile) {
         return s;
     };
     const std::string wanted = lower(name);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (lower(it->path().filename().string()) == wanted) return it->path();
+    try {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (lower(it->path().filename().string()) == wanted) return it->path();
+    } catch (const std::exception&) {
+        // A name the system cannot give in its code page: not the picture looked for.
+    }
     return exact;
 }
 
@@ -412,7 +417,12 @@ int run_kvrtool(const std::vector<std::string>& args, std::ostream& out, std::os
     Command command(args[0], out, err);
     Arguments parsed;
     if (!command.parse(rest, it->second.with_value, it->second.flags, parsed)) return kExitError;
-    return it->second.run(command, parsed);
+    try {
+        return it->second.run(command, parsed);
+    } catch (const std::bad_alloc&) {
+        // Files are bounded in size, but a contact sheet or a large picture may still not fit.
+        return command.error("not enough memory");
+    }
 }
 
 }  // namespace kvr::tool

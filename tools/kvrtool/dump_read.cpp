@@ -683,7 +683,17 @@ bool read_json(std::string_view input, TableBuilder& builder, ReadFault& fault) 
 
 }  // namespace
 
+namespace {
+
+// A text editor on Windows may put a UTF-8 byte order mark before the first line.
+std::string_view without_byte_order_mark(std::string_view input) {
+    return input.substr(0, 3) == "\xEF\xBB\xBF" ? input.substr(3) : input;
+}
+
+}  // namespace
+
 DumpFormat detect_dump_format(std::string_view input) {
+    input = without_byte_order_mark(input);
     const std::size_t first = input.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos && input[first] == '[') return DumpFormat::Json;
     if (input.substr(first == std::string_view::npos ? input.size() : first).substr(0, 5) == "tile,") return DumpFormat::Csv;
@@ -691,6 +701,7 @@ DumpFormat detect_dump_format(std::string_view input) {
 }
 
 bool read_dump(std::string_view input, DumpFormat format, ObjectTable& table, ReadFault& fault) {
+    input = without_byte_order_mark(input);
     TableBuilder builder;
     bool ok = false;
     switch (format) {

@@ -5,8 +5,8 @@
 namespace kvr::tool {
 
 const JsonValue* JsonValue::member(std::string_view key) const {
-    for (const auto& m : members)
-        if (m.first == key) return &m.second;
+    for (const JsonMember& m : members)
+        if (m.key == key) return &m.value;
     return nullptr;
 }
 
@@ -88,7 +88,7 @@ private:
             skip_blanks();
             JsonValue member;
             if (!value(member, depth + 1)) return false;
-            out.members.emplace_back(std::move(key), std::move(member));
+            out.members.push_back(JsonMember{std::move(key), std::move(member)});
             skip_blanks();
             if (peek() == ',') {
                 ++pos_;

@@ -4,10 +4,11 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kvr::tool {
+
+struct JsonMember;
 
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -18,9 +19,14 @@ struct JsonValue {
     long long integer = 0;
     std::string text;            // a string's value, or a number as written
     std::vector<JsonValue> items;                              // an array's
-    std::vector<std::pair<std::string, JsonValue>> members;    // an object's, in order
+    std::vector<JsonMember> members;   // an object's, in order
 
     const JsonValue* member(std::string_view key) const;
+};
+
+struct JsonMember {
+    std::string key;
+    JsonValue value;
 };
 
 // Deeper nesting than this is refused (kvrtool's documents are three levels deep).
