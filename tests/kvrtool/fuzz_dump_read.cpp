@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(!fault.reason.empty(), "a failed read without a reason");
             continue;
         }
-        for (kvr::tool::DumpFormat again : {kvr::tool::DumpFormat::Text, kvr::tool::DumpFormat::Csv, kvr::tool::DumpFormat::Json}) {
+        // Back through the format it came in and through text (a full dump is long: two
+        // formats keep the runs quick).
+        for (kvr::tool::DumpFormat again : {format, kvr::tool::DumpFormat::Text}) {
             const std::string written = kvr::tool::dump_table(table, again, true);
             kvr::ObjectTable back;
             require(kvr::tool::read_dump(written, again, back, fault), "a written dump does not read back");

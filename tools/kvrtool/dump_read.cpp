@@ -33,9 +33,11 @@ public:
     KVR_ALWAYS_INLINE bool add_slot(int line, const SlotLine& s, ReadFault& fault) {
         const unsigned values = static_cast<unsigned>(s.type) | static_cast<unsigned>(s.x) | static_cast<unsigned>(s.y) |
                                 static_cast<unsigned>(s.orientation);
-        if (static_cast<unsigned>(s.slot) >= static_cast<unsigned>(kSlotCount) || (values & ~0xFFu) != 0 ||
-            (!s.in_use && values != 0))
-            return slot_fault(line, s, fault);
+        // Bitwise, not short-circuit: whether a slot is in use is as likely as not, and a
+        // branch on it would be guessed wrong half the time.
+        const bool bad = (static_cast<unsigned>(s.slot) >= static_cast<unsigned>(kSlotCount)) | ((values & ~0xFFu) != 0) |
+                         (!s.in_use & (values != 0));
+        if (bad) return slot_fault(line, s, fault);
         int& seen = slot_lines_[static_cast<std::size_t>(s.tile)][static_cast<std::size_t>(s.slot)];
         if (seen != 0) return slot_fault(line, s, fault);
         seen = line;
@@ -309,8 +311,9 @@ bool read_other_line(std::string_view line, int line_number, TableBuilder& build
 }
 
 
-// n of at least 8: whole words, the last one overlapping the one before.
+// Whole words, the last one overlapping the one before.
 KVR_ALWAYS_INLINE bool same_bytes(const char* a, const char* b, std::size_t n) {
+    if (n < 8) return std::memcmp(a, b, n) == 0;
     std::uint64_t x, y;
     for (std::size_t i = 0; i + 8 < n; i += 8) {
         std::memcpy(&x, a + i, 8);
@@ -329,6 +332,22 @@ KVR_ALWAYS_INLINE bool same_four(const char* a, const char* b) {
     return x == y;
 }
 
+// Three and six bytes as one number, read whole: copying them into a wider zeroed number
+// would make the processor wait for the partial stores before it can read it back.
+KVR_ALWAYS_INLINE std::uint32_t load3(const char* p) {
+    std::uint16_t low;
+    std::memcpy(&low, p, 2);
+    return low | (std::uint32_t{static_cast<unsigned char>(p[2])} << 16);
+}
+
+KVR_ALWAYS_INLINE std::uint64_t load6(const char* p) {
+    std::uint32_t low;
+    std::uint16_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + 4, 2);
+    return low | (std::uint64_t{high} << 32);
+}
+
 // The text writer's layout, looked up once: every field of a line as written, so that a
 // line can be checked against it field by field.
 struct WrittenLayout {
@@ -342,26 +361,14 @@ struct WrittenLayout {
         for (int t = 0; t < 256; ++t) type_fields[static_cast<std::size_t>(t)] = text_type_field(t);
         for (int k = 0; k < kSlotCount; ++k) {
             const std::string field = std::string(5 - std::min<std::size_t>(5, std::to_string(k).size()), ' ') + std::to_string(k) + " ";
-            std::memcpy(&slot_fields[static_cast<std::size_t>(k)], field.data(), 6);
+            slot_fields[static_cast<std::size_t>(k)] = load6(field.data());
         }
         for (int v = 0; v < 256; ++v) {
             const std::string n = std::string(3 - std::to_string(v).size(), ' ') + std::to_string(v);
-            std::memcpy(&numbers[static_cast<std::size_t>(v)], n.data(), 3);
+            numbers[static_cast<std::size_t>(v)] = load3(n.data());
         }
     }
 };
-
-KVR_ALWAYS_INLINE std::uint32_t load3(const char* p) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, p, 3);
-    return v;
-}
-
-KVR_ALWAYS_INLINE std::uint64_t load6(const char* p) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, 6);
-    return v;
-}
 
 // The value a right-aligned field of written digits stands for, assuming it is one; the
 // caller then checks the field against the written form of that value, which turns away
@@ -389,9 +396,9 @@ KVR_ALWAYS_INLINE bool read_written_record(std::string_view line, const WrittenL
     s.slot = assumed_number<2>(p + 3);
     if (s.slot >= kSlotCount || load6(p) != layout.slot_fields[static_cast<std::size_t>(s.slot)]) return false;
     p += c.slot_field;
-    if (same_four(p, "yes ")) s.in_use = true;
-    else if (same_four(p, "no  ")) s.in_use = false;
-    else return false;
+    const bool yes = same_four(p, "yes "), no = same_four(p, "no  ");
+    if (!(yes | no)) return false;
+    s.in_use = yes;
     p += c.use_field;
     s.type = assumed_number<3>(p);
     if (s.type > 255) return false;
