@@ -7,7 +7,7 @@
 namespace kvr::test {
 namespace {
 
-class Commands : public ::testing::Test {
+class KvrtoolCommands : public ::testing::Test {
 protected:
     void SetUp() override { folder_ = test_folder(); }
     std::string file(const std::string& name, const std::vector<std::uint8_t>& image) {
@@ -45,7 +45,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // --- diff -----------------------------------------------------------------------------------
 
-TEST_F(Commands, DiffOfEqualFilesSaysSoAndExitsZero) {
+TEST_F(KvrtoolCommands, DiffOfEqualFilesSaysSoAndExitsZero) {
     const std::string a = file("a.dat", demo_image());
     std::vector<std::uint8_t> noisy = demo_image();
     noisy[entry_at(5, 0) + 40] = 0x99;  // a byte the editor never reads
@@ -56,7 +56,7 @@ TEST_F(Commands, DiffOfEqualFilesSaysSoAndExitsZero) {
     EXPECT_EQ(count_lines(r.out, "#"), lines_of(r.out).size()) << "nothing but the header and the summary";
 }
 
-TEST_F(Commands, DiffListsAddedRemovedAndChangedPerTileAndSlot) {
+TEST_F(KvrtoolCommands, DiffListsAddedRemovedAndChangedPerTileAndSlot) {
     ObjectTable a;
     a.object(3, 0) = {17, 0, 10, 10, true};
     a.object(3, 1) = {18, 0, 20, 20, true};
@@ -91,7 +91,7 @@ TEST_F(Commands, DiffListsAddedRemovedAndChangedPerTileAndSlot) {
     EXPECT_EQ(back.object(12, 7), b.object(12, 7));
 }
 
-TEST_F(Commands, PackedDiffIgnoresObjectsThatOnlyMovedSlots) {
+TEST_F(KvrtoolCommands, PackedDiffIgnoresObjectsThatOnlyMovedSlots) {
     ObjectTable a;
     a.object(0, 0) = {5, 1, 2, 3, true};
     a.object(0, 1) = {6, 1, 2, 3, true};
@@ -114,7 +114,7 @@ TEST_F(Commands, PackedDiffIgnoresObjectsThatOnlyMovedSlots) {
     EXPECT_EQ(count_lines(swapped.out, "< "), 2u) << swapped.out;
 }
 
-TEST_F(Commands, DiffOfAFileThatCannotBeLoadedIsAnError) {
+TEST_F(KvrtoolCommands, DiffOfAFileThatCannotBeLoadedIsAnError) {
     const std::string a = file("a.dat", saved(ObjectTable{}));
     const std::string b = file("b.dat", std::vector<std::uint8_t>(kFileSize - 1, 0));
     const RunResult r = kvrtool({"diff", a, b});
@@ -125,14 +125,14 @@ TEST_F(Commands, DiffOfAFileThatCannotBeLoadedIsAnError) {
 
 // --- check ----------------------------------------------------------------------------------
 
-TEST_F(Commands, CheckPassesWhatTheEditorSaves) {
+TEST_F(KvrtoolCommands, CheckPassesWhatTheEditorSaves) {
     const std::string f = file("demo.dat", demo_image());
     const RunResult r = kvrtool({"check", f});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, f + ": no problems found\n");
 }
 
-TEST_F(Commands, CheckReportsEachThingAGameWouldTripOver) {
+TEST_F(KvrtoolCommands, CheckReportsEachThingAGameWouldTripOver) {
     std::vector<std::uint8_t> image(kFileSize + 7, 0);
     put_object(image, 1, 0, 17, 0, 5, 5);
     put_object(image, 1, 1, 17, 0, 6, 6);
@@ -162,7 +162,7 @@ TEST_F(Commands, CheckReportsEachThingAGameWouldTripOver) {
     EXPECT_EQ(lines_of(r.out).back(), f + ": 8 problems");
 }
 
-TEST_F(Commands, CheckOfAShortFileReportsTheSize) {
+TEST_F(KvrtoolCommands, CheckOfAShortFileReportsTheSize) {
     const std::string f = file("short.dat", std::vector<std::uint8_t>(5140, 0));
     const RunResult r = kvrtool({"check", f});
     EXPECT_EQ(r.status, 1);
@@ -183,7 +183,7 @@ ObjectTable replace_sample() {
     return t;
 }
 
-TEST_F(Commands, ReplaceChangesTheTypeOnOneTileOrAll) {
+TEST_F(KvrtoolCommands, ReplaceChangesTheTypeOnOneTileOrAll) {
     const std::string f = file("in.dat", saved(replace_sample()));
     RunResult r = kvrtool({"replace", f, "--type", "Flak", "--to", "18", "--tile", "0", "-o", path("one.dat")});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -202,7 +202,7 @@ TEST_F(Commands, ReplaceChangesTheTypeOnOneTileOrAll) {
     EXPECT_EQ(all.object(0, 1).type, 18);
 }
 
-TEST_F(Commands, ReplaceDeletesAndWritesWhatSaveWrites) {
+TEST_F(KvrtoolCommands, ReplaceDeletesAndWritesWhatSaveWrites) {
     ObjectTable t = replace_sample();
     std::vector<std::uint8_t> image = build_slot_image(t);
     image[entry_at(0, 1) + 50] = 0x42;  // dropped by any Save
@@ -219,7 +219,7 @@ TEST_F(Commands, ReplaceDeletesAndWritesWhatSaveWrites) {
     EXPECT_TRUE(out == expected);
 }
 
-TEST_F(Commands, ReplaceThatFindsNothingLeavesTheFileAlone) {
+TEST_F(KvrtoolCommands, ReplaceThatFindsNothingLeavesTheFileAlone) {
     std::vector<std::uint8_t> image = saved(replace_sample());
     image[entry_at(3, 3) + 70] = 0x42;
     const std::string f = file("in.dat", image);
@@ -230,7 +230,7 @@ TEST_F(Commands, ReplaceThatFindsNothingLeavesTheFileAlone) {
     EXPECT_TRUE(read_bytes(f) == image);
 }
 
-TEST_F(Commands, ReplaceRefusesTypesOutsideTheDialogsLists) {
+TEST_F(KvrtoolCommands, ReplaceRefusesTypesOutsideTheDialogsLists) {
     const std::string f = file("in.dat", saved(replace_sample()));
     const std::vector<std::vector<std::string>> bad = {
         {"replace", f, "--type", "73", "--to", "1"},
@@ -252,7 +252,7 @@ TEST_F(Commands, ReplaceRefusesTypesOutsideTheDialogsLists) {
 
 // --- the command line -----------------------------------------------------------------------
 
-TEST_F(Commands, HelpForTheToolAndEachCommand) {
+TEST_F(KvrtoolCommands, HelpForTheToolAndEachCommand) {
     RunResult r = kvrtool({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* c : {"dump", "build", "diff", "check", "replace", "render"}) {

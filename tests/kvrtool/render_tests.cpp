@@ -91,7 +91,7 @@ TEST(TileMarkers, SelectionPlacesTheRingAsTheEditorDoes) {
     for (const MarkerView& v : m) EXPECT_FALSE(v.selected);
 }
 
-TEST(TileView, PictureAtTwiceItsSizeUnderOpaqueMarkers) {
+TEST(RenderedTileView, PictureAtTwiceItsSizeUnderOpaqueMarkers) {
     const pcx::Image picture = coordinate_picture(256, 256);
     const pcx::Image view = tool::render_tile(picture, sample_tile(), tool::kNoSelection);
     ASSERT_EQ(view.width, 512);
@@ -110,7 +110,7 @@ TEST(TileView, PictureAtTwiceItsSizeUnderOpaqueMarkers) {
     EXPECT_EQ(at(view, 2, 0), at(picture, 1, 0));
 }
 
-TEST(TileView, SelectedRingCarriesTheIndicatorAndLaterSlotsLieAbove) {
+TEST(RenderedTileView, SelectedRingCarriesTheIndicatorAndLaterSlotsLieAbove) {
     const pcx::Image picture = coordinate_picture(256, 256);
     const pcx::Image view = tool::render_tile(picture, sample_tile(), 5);
     const ui::IndicatorPixel end = ui::indicator_end_rounded(128);
@@ -132,7 +132,7 @@ TEST(TileView, SelectedRingCarriesTheIndicatorAndLaterSlotsLieAbove) {
     EXPECT_GE(magenta, 4);  // the two rows below slot 6
 }
 
-TEST(TileView, PicturesOfOtherSizesFillTheBoxFromItsCorner) {
+TEST(RenderedTileView, PicturesOfOtherSizesFillTheBoxFromItsCorner) {
     TileRecord empty;
     const pcx::Image small = tool::render_tile(coordinate_picture(100, 80), empty, tool::kNoSelection);
     EXPECT_EQ(at(small, 199, 159), at(coordinate_picture(100, 80), 99, 79));
