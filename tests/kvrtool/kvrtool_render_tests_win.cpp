@@ -106,7 +106,7 @@ int slot_sharing_slot0(const TileRecord& tile, bool y) {
 
 TEST_F(RenderAgainstEditor, DemoTilesWithTheirSelectionsLookTheSame) {
     load_file_by_command(demo_file_);
-    ASSERT_TRUE(EditorFileLoaded());
+    ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
     // Tile 0 (the first the editor shows), its slot 0 selected by the tile choice and two
     // other slots; the full tile 10 with its last slot; an empty tile.
     expect_same_pixels(demo_file_, 0, 0);
@@ -144,7 +144,7 @@ TEST_F(RenderAgainstEditor, EdgesOverlapsAndSharedCoordinatesLookTheSame) {
     const std::string data_file = folder_ + "\\edges.dat";
     ASSERT_TRUE(write_file(data_file, file_image(table)));
     load_file_by_command(data_file);
-    ASSERT_TRUE(EditorFileLoaded());
+    ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
     expect_same_pixels(data_file, 1, tool::kNoSelection);
     for (int slot : {1, 2, 3, 5, 6}) expect_same_pixels(data_file, 1, slot);
     for (int slot : {3, 4, 5}) expect_same_pixels(data_file, 2, slot);

@@ -41,7 +41,7 @@ void check_tile(const std::uint8_t* block, const TileRecord& tile, int t, std::v
     }
     for (int k : used_slots) {
         const int type = tile.object(k).type;
-        if (type >= ui::kObjectTypeCount)
+        if (type >= kObjectTypeCount)
             problems.push_back(where + "slot " + std::to_string(k) + ": type " + std::to_string(type) +
                                " is not in the type list (0..72)");
     }

@@ -10,26 +10,23 @@ std::string_view entry_name(std::string_view entry) {
     return dash == std::string_view::npos ? entry : entry.substr(dash + 3);
 }
 
-std::string_view tile_name(int tile) {
-    if (tile < 0 || tile >= ui::kTileNameCount) index_out_of_range("tile", tile, ui::kTileNameCount);
-    return entry_name(ui::TileNames[static_cast<std::size_t>(tile)]);
-}
+std::string_view tile_name(int tile) { return ui::tile_name(tile); }
 
 std::string_view type_name(int type) {
-    if (type < 0 || type >= ui::kObjectTypeCount) return {};
+    if (type < 0 || type >= kObjectTypeCount) return {};
     return entry_name(ui::ObjectTypeNames[static_cast<std::size_t>(type)]);
 }
 
 std::vector<int> tiles_named(std::string_view name) {
     std::vector<int> tiles;
-    for (int t = 0; t < ui::kTileNameCount; ++t)
+    for (int t = 0; t < kTileCount; ++t)
         if (tile_name(t) == name) tiles.push_back(t);
     return tiles;
 }
 
 std::vector<int> types_named(std::string_view name) {
     std::vector<int> types;
-    for (int t = 0; t < ui::kObjectTypeCount; ++t)
+    for (int t = 0; t < kObjectTypeCount; ++t)
         if (type_name(t) == name) types.push_back(t);
     return types;
 }
