@@ -13,8 +13,7 @@ if [ ! -f "$WINEPREFIX/.kvr-ready" ]; then
   echo "creating Wine prefix in $WINEPREFIX" >&2
   rm -rf "$WINEPREFIX"; mkdir -p "$WINEPREFIX"
   wineserver -p
-  if ! wineboot -i >"$WINEPREFIX.wineboot.log" 2>&1 || [ ! -f "$WINEPREFIX/system.reg" ] ||
-     [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+  if ! wineboot -i >"$WINEPREFIX.wineboot.log" 2>&1 || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
     echo "error: wineboot could not make the Wine prefix in $WINEPREFIX; its output:" >&2
     tail -n 30 "$WINEPREFIX.wineboot.log" >&2
     wineserver -k 2>/dev/null
@@ -33,6 +32,11 @@ if [ ! -f "$WINEPREFIX/.kvr-ready" ]; then
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
   wineserver -k; wineserver -w
+  # The persistent server writes the registry out only as it stops.
+  if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -f "$WINEPREFIX/user.reg" ]; then
+    echo "error: the Wine prefix in $WINEPREFIX has no registry after wineboot" >&2
+    exit 1
+  fi
   touch "$WINEPREFIX/.kvr-ready"
 fi
 
