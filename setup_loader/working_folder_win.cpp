@@ -121,12 +121,13 @@ void CleanupAndExit() {
     SetCurrentDirectoryA("C:\\");
     if (!DeleteTree(TempFolder, true))
         MessageBoxA(nullptr, "Could not delete temporary installation files!", "Error", MB_OK | MB_ICONSTOP);
-    ExitProcess(0);
+    // Every error after a cancel (a missing file the cancel deleted) is the cancel's doing.
+    ExitProcess(CancelRequested ? kExitCancelled : kExitError);
 }
 
 void QuitQuietly() {
     CloseCopyFiles();
     SetCurrentDirectoryA("C:\\");
     DeleteTree(TempFolder, true);
-    ExitProcess(0);
+    ExitProcess(kExitCancelled);
 }

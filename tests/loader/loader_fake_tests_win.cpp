@@ -67,6 +67,9 @@ TEST_F(FakeLoaderTest, StartsSetupProgramWithThreeQuotedPathsAndCleansUp) {
     ASSERT_TRUE(record.present);
     const std::string work = WorkingFolder(0);
     EXPECT_EQ(record.command_line, "\"" + work + "\\Setup.bin\" \"" + work + "\" \"" + setup_folder_ + "\" ");
+    // Started hidden: the setup program decides itself how its windows appear.
+    EXPECT_EQ(record.show_flags & STARTF_USESHOWWINDOW, static_cast<DWORD>(STARTF_USESHOWWINDOW));
+    EXPECT_EQ(record.show_window, SW_HIDE);
     EXPECT_EQ(record.folder, work);
     // The package file is gone before the setup program starts; the library stays.
     EXPECT_EQ(record.entries.count("data.lib"), 0u);
@@ -106,6 +109,22 @@ TEST_F(FakeLoaderTest, ExpandsAShortTemporaryFolderToLongNames) {
     const ProbeRecord record = ReadProbeRecord(record_);
     EXPECT_EQ(record.folder, long_temp + "\\QZ0");
     EXPECT_FALSE(Exists(long_temp + "\\QZ0"));
+}
+
+TEST_F(FakeLoaderTest, EndsWithTheSetupProgramsExitCode) {
+    // 1 and 2 are the loader's own codes for a cancel and an error too: a calling script
+    // sees a cancelled or failed setup as such wherever it ended.
+    for (const DWORD code : {0u, 1u, 2u, 3u, 1602u, 0xC0000005u}) {
+        SCOPED_TRACE(code);
+        RunOptions options;
+        options.environment["KVR_PROBE_EXIT"] = std::to_string(code);
+        const RunResult run = Run(Package({SetupCommand()}), options);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exit_code, code);
+        EXPECT_THAT(run.boxes, IsEmpty());
+        EXPECT_TRUE(Exists(record_ + ".end"));
+        EXPECT_THAT(ListFolder(temp_), IsEmpty());
+    }
 }
 
 TEST_F(FakeLoaderTest, WaitsForTheSetupProgramAndDeletesTheFolderSoonAfter) {
@@ -162,7 +181,7 @@ TEST_F(FakeLoaderTest, ReusesAnEmptyLeftoverFolderAndSkipsOneThatHoldsFiles) {
 TEST_F(FakeLoaderTest, ReportsAMissingSetupProgramAfterTheDialogHasClosed) {
     const RunResult run = Run(Package({"file readme.txt " + payload_ + "\\readme.txt"}));
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not execute main program!", kSetupCaption);
     EXPECT_FALSE(run.boxes[0].progress_dialog_visible);
@@ -180,7 +199,7 @@ TEST_F(FakeLoaderTest, ReportsEveryErrorOutOfTheLibraryAsOneMessage) {
         SCOPED_TRACE(what);
         const RunResult run = Run(package);
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exit_code, 0u);
+        EXPECT_EQ(run.exit_code, kExitError);
         ASSERT_EQ(run.boxes.size(), 1u);
         ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
         EXPECT_TRUE(run.boxes[0].progress_dialog_visible);
@@ -192,6 +211,7 @@ TEST_F(FakeLoaderTest, ReportsEveryErrorOutOfTheLibraryAsOneMessage) {
 TEST_F(FakeLoaderTest, CopiesAOneBytePackageAndFillsHalfTheBar) {
     const RunResult run = Run("x");
     ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
     EXPECT_THAT(LogLines(), ElementsAre("start size 1 bar 50 key ok"));
@@ -202,6 +222,7 @@ TEST_F(FakeLoaderTest, DeletesReadOnlyAndDotFilesAfterAnError) {
     const RunResult run = Run(Package({"file readonly.txt " + payload_ + "\\readme.txt", "readonly readonly.txt",
                                        "file .dotfile " + payload_ + "\\readme.txt", "raise"}));
     ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
     EXPECT_FALSE(Exists(WorkingFolder(0)));
@@ -210,7 +231,7 @@ TEST_F(FakeLoaderTest, DeletesReadOnlyAndDotFilesAfterAnError) {
 TEST_F(FakeLoaderTest, SaysSoWhenTheWorkingFolderCannotBeDeleted) {
     const RunResult run = Run(Package({"file held.txt " + payload_ + "\\readme.txt", "lock held.txt", "raise"}));
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 2u);
     ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
     ExpectErrorBox(run.boxes[1], "Could not delete temporary installation files!", "Error");
@@ -222,7 +243,7 @@ TEST_F(FakeLoaderTest, AFileNamedLikeTheWorkingFolderEndsTheRun) {
     WriteFileBytes(WorkingFolder(0), "a file, not a folder");
     const RunResult run = Run(Package({SetupCommand()}));
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 2u);
     ExpectErrorBox(run.boxes[0], "Could not extract decompression library!", kSetupCaption);
     ExpectErrorBox(run.boxes[1], "Could not delete temporary installation files!", "Error");
@@ -279,7 +300,7 @@ TEST_F(FakeLoaderTest, CancelDuringTheCopyEndsWithTheLibraryMissing) {
     const RunResult run = Run(LargePackage({SetupCommand()}, 48 << 20), options);
     ASSERT_TRUE(run.finished);
     ASSERT_GE(bar_at_cancel, 1) << "the copy was never seen running";
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitCancelled);
     EXPECT_FALSE(dialog_seen_after_cancel);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not extract decompression library!", kSetupCaption);
@@ -299,7 +320,7 @@ TEST_F(FakeLoaderTest, CancelDuringUnpackingStopsTheLibrary) {
     const RunResult run = Run(Package({"progress 200 25", SetupCommand()}), options);
     ASSERT_TRUE(run.finished);
     ASSERT_GE(bar_at_cancel, 55);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitCancelled);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
     const std::vector<std::string> log = LogLines();
@@ -332,7 +353,7 @@ TEST_F(FakeLoaderTest, AQuitMessageEndsTheRunQuietlyAndCleansUp) {
         const RunResult run = Run(c.package, options);
         ASSERT_TRUE(run.finished);
         ASSERT_GE(bar_at_quit, c.from);
-        EXPECT_EQ(run.exit_code, 0u);
+        EXPECT_EQ(run.exit_code, kExitCancelled);
         EXPECT_THAT(run.boxes, IsEmpty());
         EXPECT_FALSE(Exists(record_));
         EXPECT_THAT(ListFolder(temp_), IsEmpty());

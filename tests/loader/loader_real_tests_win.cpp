@@ -120,7 +120,7 @@ TEST_F(RealLoaderTest, WaitsForTheRunningSetupProgramAndDeletesTheFolderSoonAfte
 TEST_F(RealLoaderTest, ReportsAPackageWithoutSetupProgram) {
     const RunResult run = Run(ReadFileBytes(Packages() + "\\nosetup.lib"));
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not execute main program!", kSetupCaption);
     EXPECT_FALSE(run.boxes[0].progress_dialog_visible);
@@ -148,7 +148,7 @@ TEST_F(RealLoaderTest, ReportsDamagedAndMissingPackagesAsTheLibrarysError) {
         DeleteFileA(record_.c_str());
         const RunResult run = Run(package);
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exit_code, 0u);
+        EXPECT_EQ(run.exit_code, kExitError);
         ASSERT_EQ(run.boxes.size(), 1u);
         ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
         EXPECT_FALSE(Exists(record_));
@@ -177,7 +177,7 @@ TEST_F(RealLoaderTest, CancelOnALargePackageEndsWithTheStepsMessage) {
         const RunResult run = Run(package, options);
         ASSERT_TRUE(run.finished);
         ASSERT_TRUE(cancelled);
-        EXPECT_EQ(run.exit_code, 0u);
+        EXPECT_EQ(run.exit_code, kExitCancelled);
         ASSERT_EQ(run.boxes.size(), 1u);
         ExpectErrorBox(run.boxes[0], c.message, kSetupCaption);
         EXPECT_THAT(ListFolder(temp_), IsEmpty());
@@ -196,7 +196,7 @@ TEST_F(RealLoaderTest, QuitDuringUnpackingEndsQuietly) {
     const RunResult run = Run(ReadFileBytes(Packages() + "\\large.lib"), options);
     ASSERT_TRUE(run.finished);
     ASSERT_TRUE(posted);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitCancelled);
     EXPECT_THAT(run.boxes, IsEmpty());
     EXPECT_FALSE(Exists(record_));
     EXPECT_THAT(ListFolder(temp_), IsEmpty());

@@ -294,6 +294,13 @@ ProbeRecord ReadProbeRecord(const std::string& path) {
     while (std::getline(in, line)) {
         if (line.rfind("cmdline ", 0) == 0) {
             record.command_line = line.substr(8);
+        } else if (line.rfind("show ", 0) == 0) {
+            std::istringstream fields(line.substr(5));
+            fields >> record.show_flags >> record.show_window;
+        } else if (line.rfind("argv ", 0) == 0) {
+            record.argv.push_back(line.substr(5));
+        } else if (line.rfind("shellarg ", 0) == 0) {
+            record.shell_args.push_back(line.substr(9));
         } else if (line.rfind("started ", 0) == 0) {
             record.started = std::stoull(line.substr(8));
         } else if (line.rfind("folder ", 0) == 0) {

@@ -84,6 +84,10 @@ struct ProbeEntry {
 struct ProbeRecord {
     bool present = false;
     std::string command_line;
+    DWORD show_flags = 0;  // of its STARTUPINFO
+    WORD show_window = 0;
+    std::vector<std::string> argv;       // as the C runtime split its command line
+    std::vector<std::string> shell_args;  // as CommandLineToArgvW split it
     std::string folder;
     std::map<std::string, ProbeEntry> entries;
     std::uint64_t started = 0;
@@ -112,5 +116,8 @@ protected:
 };
 
 inline constexpr char kSetupCaption[] = "Error during setup initialization";
+// The loader's own exit codes.
+inline constexpr DWORD kExitCancelled = 1;
+inline constexpr DWORD kExitError = 2;
 
 }  // namespace loader_test
