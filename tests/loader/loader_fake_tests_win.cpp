@@ -95,6 +95,27 @@ TEST_F(FakeLoaderTest, PassesItsOwnArgumentsQuotedAgain) {
     EXPECT_FALSE(Exists(work));
 }
 
+TEST_F(FakeLoaderTest, HandsOnArgumentsWithBackslashesQuotesAndSpacesIntact) {
+    // As the loader reads its command line: backslashes are plain characters, quotes group.
+    RunOptions options;
+    options.arguments = " \"C:\\target dir\\\" next \"/D=C:\\Program Files\\KVR Tools\\\" \\\\server\\share\\"
+                        " \"/LOG=C:\\log dir\\setup.log\" a\"b c\"d \"four\\\\\\\\\" \\ x\\\\y";
+    const std::vector<std::string> given = {"C:\\target dir\\", "next", "/D=C:\\Program Files\\KVR Tools\\",
+                                            "\\\\server\\share\\", "/LOG=C:\\log dir\\setup.log", "ab cd",
+                                            "four\\\\\\\\", "\\", "x\\\\y"};
+    const RunResult run = Run(Package({SetupCommand()}), options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 0u);
+    const ProbeRecord record = ReadProbeRecord(record_);
+    ASSERT_TRUE(record.present);
+    const std::string work = WorkingFolder(0);
+    std::vector<std::string> expected = {work + "\\Setup.bin", work, setup_folder_};
+    expected.insert(expected.end(), given.begin(), given.end());
+    // Both usual readers of a command line get every argument back as it was given.
+    EXPECT_EQ(record.argv, expected) << record.command_line;
+    EXPECT_EQ(record.shell_args, expected) << record.command_line;
+}
+
 TEST_F(FakeLoaderTest, ExpandsAShortTemporaryFolderToLongNames) {
     const std::string long_temp = scratch_ + "\\a rather long temporary folder";
     CreateDirectoryA(long_temp.c_str(), nullptr);
