@@ -38,6 +38,8 @@ void SetProgress(int position);
 // working_folder_win.cpp
 bool DirectoryExists(const char* path);
 bool DeleteTree(const char* folder, bool remove_folder);
+// Makes the working folder and names it in TempFolder, which stays empty when no folder
+// could be made (the first step that needs it then reports the error).
 void CreateWorkingFolder();
 bool WorkingPath(const char* name, char (&path)[kPathCapacity]);
 void CloseCopyFiles();

@@ -260,16 +260,27 @@ TEST_F(FakeLoaderTest, SaysSoWhenTheWorkingFolderCannotBeDeleted) {
     EXPECT_THAT(ListFolder(WorkingFolder(0)), ElementsAre("held.txt"));
 }
 
-TEST_F(FakeLoaderTest, AFileNamedLikeTheWorkingFolderEndsTheRun) {
+TEST_F(FakeLoaderTest, ANameThatCannotBeMadeIsTakenAndTheNextNumberUsed) {
+    // A file of the name: the look for a folder finds none, and making one fails.
     WriteFileBytes(WorkingFolder(0), "a file, not a folder");
     const RunResult run = Run(Package({SetupCommand()}));
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, kExitError);
-    ASSERT_EQ(run.boxes.size(), 2u);
-    ExpectErrorBox(run.boxes[0], "Could not extract decompression library!", kSetupCaption);
-    ExpectErrorBox(run.boxes[1], "Could not delete temporary installation files!", "Error");
+    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_THAT(run.boxes, IsEmpty());
+    EXPECT_EQ(ReadProbeRecord(record_).folder, WorkingFolder(1));
     EXPECT_EQ(ReadFileBytes(WorkingFolder(0)), "a file, not a folder");
     EXPECT_THAT(ListFolder(temp_), ElementsAre("QZ0"));
+}
+
+TEST_F(FakeLoaderTest, AMissingTemporaryFolderEndsTheRunWithOneError) {
+    temp_ = scratch_ + "\\no such folder";
+    const RunResult run = Run(Package({SetupCommand()}));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitError);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    ExpectErrorBox(run.boxes[0], "Could not extract decompression library!", kSetupCaption);
+    EXPECT_FALSE(Exists(temp_));
+    EXPECT_FALSE(Exists(record_));
 }
 
 TEST_F(FakeLoaderTest, MovesTheBarFromTheCopyToTheUnpacking) {
