@@ -318,24 +318,17 @@ TEST_F(FakeLoaderTest, AsksForAnotherDiskInABoxOfItsOwn) {
 }
 
 TEST_F(FakeLoaderTest, CancelDuringTheCopyEndsWithTheLibraryMissing) {
-    int bar_at_cancel = -1;
-    bool dialog_seen_after_cancel = false;
+    const std::string package = LargePackage({SetupCommand()}, 48 << 20);
+    bool cancelled = false;
     RunOptions options;
-    options.on_poll = [&](const LoaderView& view) {
-        if (bar_at_cancel >= 0) {
-            dialog_seen_after_cancel |= view.dialog != nullptr;
-        } else if (view.dialog && view.bar >= 1 && view.bar <= 40) {
-            bar_at_cancel = view.bar;
-            PostMessageA(GetDlgItem(view.dialog, IDCANCEL), BM_CLICK, 0, 0);
-        }
-    };
-    const RunResult run = Run(LargePackage({SetupCommand()}, 48 << 20), options);
+    options.on_poll = ActInCopy(package.size(), ClickCancel, &cancelled);
+    const RunResult run = Run(package, options);
     ASSERT_TRUE(run.finished);
-    ASSERT_GE(bar_at_cancel, 1) << "the copy was never seen running";
+    ASSERT_TRUE(cancelled) << "the copy was never seen running";
     EXPECT_EQ(run.exit_code, kExitCancelled);
-    EXPECT_FALSE(dialog_seen_after_cancel);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not extract decompression library!", kSetupCaption);
+    EXPECT_FALSE(run.boxes[0].progress_dialog_visible);  // gone at the cancel
     EXPECT_FALSE(Exists(log_));  // the library never ran
     EXPECT_FALSE(Exists(WorkingFolder(0)));
 }
@@ -363,28 +356,33 @@ TEST_F(FakeLoaderTest, CancelDuringUnpackingStopsTheLibrary) {
 }
 
 TEST_F(FakeLoaderTest, AQuitMessageEndsTheRunQuietlyAndCleansUp) {
+    const auto post_quit = [](HWND dialog) { PostMessageA(dialog, WM_QUIT, 0, 0); };
     struct Case {
         const char* when;
+        bool in_copy;
         std::string package;
-        int from, to;
     };
     const std::vector<Case> cases = {
-        {"during the copy", LargePackage({SetupCommand()}, 48 << 20), 1, 40},
-        {"during unpacking", Package({"progress 200 25", SetupCommand()}), 55, 99},
+        {"during the copy", true, LargePackage({SetupCommand()}, 48 << 20)},
+        {"during unpacking", false, Package({"progress 200 25", SetupCommand()})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
-        int bar_at_quit = -1;
+        bool posted = false;
         RunOptions options;
-        options.on_poll = [&](const LoaderView& view) {
-            if (bar_at_quit < 0 && view.dialog && view.bar >= c.from && view.bar <= c.to) {
-                bar_at_quit = view.bar;
-                PostMessageA(view.dialog, WM_QUIT, 0, 0);
-            }
-        };
+        if (c.in_copy) {
+            options.on_poll = ActInCopy(c.package.size(), post_quit, &posted);
+        } else {
+            options.on_poll = [&](const LoaderView& view) {
+                if (!posted && view.dialog && view.bar >= 55 && view.bar <= 99) {
+                    posted = true;
+                    post_quit(view.dialog);
+                }
+            };
+        }
         const RunResult run = Run(c.package, options);
         ASSERT_TRUE(run.finished);
-        ASSERT_GE(bar_at_quit, c.from);
+        ASSERT_TRUE(posted);
         EXPECT_EQ(run.exit_code, kExitCancelled);
         EXPECT_THAT(run.boxes, IsEmpty());
         EXPECT_FALSE(Exists(record_));

@@ -209,6 +209,8 @@ RunResult RunSetupFile(const std::string& setup_file, const RunOptions& options)
         EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&found));
         LoaderView view;
         view.process_id = process.dwProcessId;
+        view.process = process.hProcess;
+        view.thread = process.hThread;
         view.seconds = SecondsSince(start);
         HWND progress_dialog = nullptr;
         for (HWND window : found.windows)
@@ -253,6 +255,35 @@ RunResult RunSetupFile(const std::string& setup_file, const RunOptions& options)
     return result;
 }
 
+HWND ProgressDialogOf(DWORD process_id) {
+    WindowsOf found{process_id, {}};
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&found));
+    for (HWND window : found.windows)
+        if (!GetDlgItem(window, kMessageBoxTextId) && GetDlgItem(window, kProgressBarId)) return window;
+    return nullptr;
+}
+
+bool SuspendInCopy(const LoaderView& view, const std::string& working_folder, std::uint64_t package_size) {
+    const std::string copy = working_folder + "\\data.lib";
+    const std::string library = working_folder + "\\decomp32.dll";
+    while (WaitForSingleObject(view.process, 0) == WAIT_TIMEOUT) {
+        if (SuspendThread(view.thread) == static_cast<DWORD>(-1)) return false;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        const bool present = GetFileAttributesExA(copy.c_str(), GetFileExInfoStandard, &data) != 0;
+        const std::uint64_t size = present ? (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow : 0;
+        if (size > 0 && size < package_size) return true;
+        ResumeThread(view.thread);
+        if (size >= package_size || Exists(library)) return false;  // past the copy
+        Sleep(1);
+    }
+    return false;
+}
+
+void ResumeLoader(const LoaderView& view) {
+    Sleep(250);
+    ResumeThread(view.thread);
+}
+
 void SetupFileTest::SetUp() {
     scratch_ = ScratchFolder();
     temp_ = scratch_ + "\\temp dir";
@@ -277,6 +308,23 @@ RunResult SetupFileTest::RunPrepared(RunOptions options) {
 }
 
 std::string SetupFileTest::WorkingFolder(int number) const { return temp_ + "\\QZ" + std::to_string(number); }
+
+std::function<void(const LoaderView&)> SetupFileTest::ActInCopy(std::uint64_t package_size,
+                                                                std::function<void(HWND)> act, bool* acted) const {
+    const std::string working_folder = WorkingFolder(0);
+    return [=, tried = false](const LoaderView& view) mutable {
+        if (tried) return;
+        tried = true;
+        if (!SuspendInCopy(view, working_folder, package_size)) return;
+        if (HWND dialog = ProgressDialogOf(view.process_id)) {
+            act(dialog);
+            *acted = true;
+        }
+        ResumeLoader(view);
+    };
+}
+
+void SetupFileTest::ClickCancel(HWND dialog) { PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0); }
 
 void SetupFileTest::ExpectErrorBox(const SeenBox& box, const std::string& text, const std::string& caption) {
     EXPECT_EQ(box.text, text);
