@@ -6,8 +6,8 @@
 
 namespace {
 
-// The loader's own length (90,624, padded to it by the build): its package starts right
-// behind it.
+// The loader's own length (setup_loader/loader_length.txt, padded to it by the build): its
+// package starts right behind it.
 constexpr DWORD kPackageOffset = KVR_PACKAGE_OFFSET;
 // The package is copied in large blocks; between them the dialog gets its messages (Cancel
 // among them) whenever kPumpIntervalMs have passed, so a cancel is answered within that
