@@ -96,7 +96,7 @@ bool build_argument_tail(const char* loader_command_line, TextBuffer& tail) {
 }
 
 bool build_setup_command_line(const char* temp_folder, const char* loader_directory,
-                           const char* loader_command_line, TextBuffer& line) {
+                              const char* loader_command_line, TextBuffer& line) {
     // The program's own name is read up to the next quote, without escapes: it stays as it is.
     text_append_char(line, '"');
     text_append(line, temp_folder);

@@ -29,7 +29,7 @@ bool build_argument_tail(const char* loader_command_line, TextBuffer& tail);
 // "<temp>\Setup.bin" "<temp>" "<loader dir>" followed by one space and the argument tail;
 // the two folders are quoted as quote_in_place does. False when `line` overflowed.
 bool build_setup_command_line(const char* temp_folder, const char* loader_directory,
-                           const char* loader_command_line, TextBuffer& line);
+                              const char* loader_command_line, TextBuffer& line);
 
 // The folder of a module path: the text before its last backslash, searched from the last
 // character down to the second; empty when there is none.

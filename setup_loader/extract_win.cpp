@@ -54,7 +54,7 @@ void CopyPackage(const char* target_path) {
     const DWORD n = GetModuleFileNameA(nullptr, own_path, kPathCapacity);
     if (n == 0 || n >= kPathCapacity) own_path[0] = '\0';  // cut off: not our file
     copy_source = OpenedOrNull(CreateFileA(own_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!copy_source) FatalError("Could not open input file!");
 
     DWORD size_high = 0;

@@ -30,8 +30,9 @@ const char kExecError[] = "Could not execute main program!";
 bool setup_ran;
 DWORD setup_exit_code;
 
-// Three quoted paths plus the loader's own arguments, each quoted again: at most about
-// twice the longest command line the system hands a process.
+// Three quoted paths plus the loader's own arguments, each quoted again: more room than a
+// process's command line may take (32767 characters); a line too long for either fails with
+// the message of a failed start.
 char setup_command_line[3 * kPathCapacity + 2 * 32768 + 16];
 
 struct ExtractCall {

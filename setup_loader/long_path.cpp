@@ -56,7 +56,7 @@ bool expand_long_path(const char* path, FindEntryNameFn find, void* context, Tex
 }
 
 bool temp_folder_prefix(const char* reported, std::size_t reported_length, std::size_t capacity,
-                      TextBuffer& out) {
+                        TextBuffer& out) {
     if (reported_length == 0 || reported_length >= capacity) return true;
     std::size_t keep = reported_length;
     if (reported[keep - 1] == '\\') --keep;

@@ -24,6 +24,6 @@ bool expand_long_path(const char* path, FindEntryNameFn find, void* context, Tex
 // folder then goes into the current directory. False, and `out` unchanged, when it does
 // not fit.
 bool temp_folder_prefix(const char* reported, std::size_t reported_length, std::size_t capacity,
-                      TextBuffer& out);
+                        TextBuffer& out);
 
 }  // namespace loader

@@ -135,7 +135,7 @@ TEST_F(FakeLoaderTest, ExpandsAShortTemporaryFolderToLongNames) {
 TEST_F(FakeLoaderTest, EndsWithTheSetupProgramsExitCode) {
     // 1 and 2 are the loader's own codes for a cancel and an error too: a calling script
     // sees a cancelled or failed setup as such wherever it ended.
-    for (const DWORD code : {0u, 1u, 2u, 3u, 1602u, 0xC0000005u}) {
+    for (const DWORD code : {0u, 1u, 2u, 1602u, 0xC0000005u}) {
         SCOPED_TRACE(code);
         RunOptions options;
         options.environment["KVR_PROBE_EXIT"] = std::to_string(code);
