@@ -17,6 +17,7 @@ run_packages=(
   wine wine32:i386 fonts-wine
   xvfb xauth x11-utils
   imagemagick netpbm
+  libpng-dev libz-mingw-w64-dev
 )
 test_packages=(
   pkg-config

@@ -38,10 +38,10 @@ bool parse_file_image(const std::uint8_t* data, std::size_t size, ObjectTable& o
     return true;
 }
 
-void build_save_image(ObjectTable& table, std::uint8_t* image) {
+void build_save_image(const ObjectTable& table, std::uint8_t* image) {
     std::memset(image, 0, kFileSize);
     for (int t = 0; t < kTileCount; ++t) {
-        TileRecord& tile = table.tile(t);
+        const TileRecord& tile = table.tile(t);
         int n = 0;
         for (int k = 0; k < kSlotCount; ++k) {
             const ObjectRecord& r = tile.object(k);
@@ -53,14 +53,36 @@ void build_save_image(ObjectTable& table, std::uint8_t* image) {
             e[kYOffset] = r.y;
             ++n;
         }
-        tile.object_count = static_cast<std::uint8_t>(n);
-        image[static_cast<std::size_t>(t) * kTileBlockSize + kCountOffset] = tile.object_count;
+        image[static_cast<std::size_t>(t) * kTileBlockSize + kCountOffset] = static_cast<std::uint8_t>(n);
     }
 }
 
-std::vector<std::uint8_t> build_save_image(ObjectTable& table) {
+std::vector<std::uint8_t> build_save_image(const ObjectTable& table) {
     std::vector<std::uint8_t> image(kFileSize);
     build_save_image(table, image.data());
+    return image;
+}
+
+void build_slot_image(const ObjectTable& table, std::uint8_t* image) {
+    std::memset(image, 0, kFileSize);
+    for (int t = 0; t < kTileCount; ++t) {
+        const TileRecord& tile = table.tile(t);
+        image[static_cast<std::size_t>(t) * kTileBlockSize + kCountOffset] = tile.object_count;
+        for (int k = 0; k < kSlotCount; ++k) {
+            const ObjectRecord& r = tile.objects[static_cast<std::size_t>(k)];
+            if (!r.in_use) continue;
+            std::uint8_t* e = image + entry_offset(t, k);
+            e[kTypeOffset] = r.type;
+            e[kOrientationOffset] = r.orientation;
+            e[kXOffset] = r.x;
+            e[kYOffset] = r.y;
+        }
+    }
+}
+
+std::vector<std::uint8_t> build_slot_image(const ObjectTable& table) {
+    std::vector<std::uint8_t> image(kFileSize);
+    build_slot_image(table, image.data());
     return image;
 }
 

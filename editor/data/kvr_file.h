@@ -27,11 +27,19 @@ inline constexpr std::size_t kYOffset = 8;
 // returns false, leaves `out` untouched and sets `reason`.
 bool parse_file_image(const std::uint8_t* data, std::size_t size, ObjectTable& out, std::string& reason);
 
-// Rewrites every tile's object_count to its number of in-use slots and writes the
-// kFileSize-byte image: in-use slots packed in slot order, zeros everywhere else.
+// Writes the kFileSize-byte image the Save command writes: in-use slots packed in slot
+// order, each tile's count byte set to their number, zeros everywhere else. The table is
+// only read: its object_count values stay as they are. `image` must hold kFileSize bytes.
+void build_save_image(const ObjectTable& table, std::uint8_t* image);
+std::vector<std::uint8_t> build_save_image(const ObjectTable& table);
+
+// The image of a table slot for slot, as kvrtool's build writes it: each slot in its own
+// entry (an in-use slot with its four values, any other slot zero), each tile's count byte
+// as the table holds it, zeros everywhere else. Loading it gives the table back whenever
+// no in-use slot is all zero and no slot out of use holds values, as in any loaded table.
 // `image` must hold kFileSize bytes.
-void build_save_image(ObjectTable& table, std::uint8_t* image);
-std::vector<std::uint8_t> build_save_image(ObjectTable& table);
+void build_slot_image(const ObjectTable& table, std::uint8_t* image);
+std::vector<std::uint8_t> build_slot_image(const ObjectTable& table);
 
 // The ten write blocks of the Save command: tiles 6b..6b+5 (the last holds 54..58).
 inline constexpr int kWriteBlockCount = 10;

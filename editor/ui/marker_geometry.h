@@ -18,6 +18,10 @@ inline constexpr int kPixelsPerUnit = 2;
 // The place of the 4 x 4 marker of an in-use object: centred on (P + 2x, P + 2y).
 MarkerPlace in_use_marker_place(float picture_left, float picture_top, std::uint8_t x, std::uint8_t y);
 
+// The current object's marker when its x (or y) box or spinner changes to `value`: its left
+// (or top) edge goes to P + 2 * value - 3, one pixel up and left of the in-use place.
+float edited_marker_coordinate(float picture_origin, double value);
+
 // The selected (10 x 10) marker stands 3 pixels up and left of the unselected one;
 // swapping back moves it 3 down and right.
 inline constexpr float kSelectedShift = 3.0f;
@@ -44,5 +48,11 @@ struct IndicatorPixel {
 };
 // The endpoint as the selection change draws it: both coordinates rounded half to even.
 IndicatorPixel indicator_end_rounded(std::uint8_t orientation);
+
+// The pixels of the indicator line as the marker draws it (a solid pen 2 pixels wide with
+// round ends, from the centre to `end`, drawn by the system): true where the line covers
+// the marker pixel at `row`, `column`. Follows the system's drawing as Wine's GDI does it,
+// for every end point on the selected marker's border.
+bool indicator_covers(IndicatorPixel end, int row, int column);
 
 }  // namespace kvr::ui

@@ -116,10 +116,10 @@ TEST(KvrFileLoad, ReadsEveryEntryIntoItsOwnSlotWhateverTheCount) {
     EXPECT_EQ(t.tile(31).object_count, 7);
     EXPECT_EQ(t.tile(0).object_count, 0);
 
-    // The save writes the recomputed count and moves the entry down to entry 0.
-    ObjectTable copy = t;
-    const Image saved = build_save_image(copy);
-    EXPECT_EQ(copy.tile(31).object_count, 1);
+    // The save writes the recomputed count and moves the entry down to entry 0; the table
+    // keeps the count it was loaded with.
+    const Image saved = build_save_image(t);
+    EXPECT_EQ(t.tile(31).object_count, 7);
     EXPECT_EQ(saved[31 * kTileBlockSize + 16], 1);
     EXPECT_EQ(saved[entry_offset(31, 0)], 5);
     EXPECT_EQ(saved[entry_offset(31, 50)], 0);
@@ -130,7 +130,7 @@ TEST(KvrFileSave, SlotsThreeAndTenBecomeEntriesZeroAndOne) {
     t.object(4, 3) = rec(17, 64, 100, 120);
     t.object(4, 10) = rec(32, 192, 30, 40);
     const Image img = build_save_image(t);
-    EXPECT_EQ(t.tile(4).object_count, 2);
+    EXPECT_EQ(t.tile(4).object_count, 0);  // counted in the image only
 
     Image expected = zero_image();
     count_byte(expected, 4) = 2;
@@ -161,7 +161,7 @@ TEST(KvrFileSave, OnlyTheInUseFlagDecidesWhatIsWritten) {
     t.object(0, 2) = rec(0, 0, 0, 0, true);       // marked in use with nothing set: counted, all zeros
     t.object(0, 5) = rec(8, 9, 10, 11, true);
     const Image img = build_save_image(t);
-    EXPECT_EQ(t.tile(0).object_count, 2);
+    EXPECT_EQ(t.tile(0).object_count, 0);
     EXPECT_EQ(img[16], 2);
     Image expected = zero_image();
     count_byte(expected, 0) = 2;
@@ -179,7 +179,30 @@ TEST(KvrFileSave, FullTileCountsSixtyFour) {
     for (int k = 0; k < kSlotCount; ++k) t.object(58, k) = rec(static_cast<std::uint8_t>(k + 1), 1, 2, 3);
     const Image img = build_save_image(t);
     EXPECT_EQ(img[58 * kTileBlockSize + 16], 64);
-    EXPECT_EQ(parse(img), t);
+    ObjectTable expected = t;
+    expected.tile(58).object_count = 64;
+    EXPECT_EQ(parse(img), expected);
+}
+
+TEST(KvrFileSave, CountsGoIntoTheImageAndTheTableIsLeftAsItWas) {
+    for (unsigned seed : {21u, 22u}) {
+        // Counts that disagree with the objects, as a loaded file may hold them.
+        ObjectTable t;
+        std::mt19937 gen(seed);
+        for (int tile = 0; tile < kTileCount; ++tile) {
+            t.tile(tile).object_count = static_cast<std::uint8_t>(gen());
+            for (int k = 0; k < kSlotCount; ++k)
+                if (gen() % 3 == 0) t.object(tile, k) = rec(static_cast<std::uint8_t>(gen()), 1, 2, 3, gen() % 4 != 0);
+        }
+        const ObjectTable before = t;
+        const Image img = build_save_image(t);
+        EXPECT_EQ(t, before) << "seed " << seed;
+        for (int tile = 0; tile < kTileCount; ++tile) {
+            int in_use = 0;
+            for (int k = 0; k < kSlotCount; ++k) in_use += t.object(tile, k).in_use;
+            ASSERT_EQ(img[static_cast<std::size_t>(tile) * kTileBlockSize + 16], in_use) << tile;
+        }
+    }
 }
 
 TEST(KvrFileSave, SkippedBytesComeOutZero) {
