@@ -4,11 +4,7 @@
 
 namespace kvr {
 
-std::vector<std::uint8_t> save_image_of(const ObjectTable& table) {
-    // Packing writes the counts into the table it is given: a copy takes them.
-    ObjectTable packed = table;
-    return build_save_image(packed);
-}
+std::vector<std::uint8_t> save_image_of(const ObjectTable& table) { return build_save_image(table); }
 
 bool SavedImage::differs(const ObjectTable& table) const {
     if (image_.empty()) return false;

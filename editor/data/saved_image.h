@@ -11,7 +11,7 @@
 
 namespace kvr {
 
-// The bytes the Save command would write for `table`; the table itself is not touched.
+// The bytes the Save command would write for `table`.
 std::vector<std::uint8_t> save_image_of(const ObjectTable& table);
 
 class SavedImage {

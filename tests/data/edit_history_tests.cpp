@@ -29,8 +29,7 @@ ObjectTable sample_table() {
 
 // The table a save and a fresh load of `table` give: objects packed to the lowest slots.
 ObjectTable read_back(const ObjectTable& table) {
-    ObjectTable packed = table;
-    const std::vector<std::uint8_t> image = build_save_image(packed);
+    const std::vector<std::uint8_t> image = build_save_image(table);
     ObjectTable out;
     std::string reason;
     EXPECT_TRUE(parse_file_image(image.data(), image.size(), out, reason)) << reason;

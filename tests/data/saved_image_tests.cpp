@@ -48,8 +48,6 @@ TEST(SavedImage, AFileJustLoadedHasNoUnsavedEditsHoweverItIsLaidOut) {
     saved.remember(table);
     EXPECT_TRUE(saved.known());
     EXPECT_FALSE(saved.differs(table));
-    // Counting does not change the table handed in.
-    EXPECT_EQ(table.tile(9).object_count, 7);
 }
 
 TEST(SavedImage, EveryChangeTheFileWouldHoldCounts) {
@@ -94,9 +92,7 @@ TEST(SavedImage, TheSavedTableIsTheNewReference) {
     ObjectTable edited = base;
     edited.object(0, 3).x = 1;
     ASSERT_TRUE(saved.differs(edited));
-    ObjectTable packed = edited;
-    const std::vector<std::uint8_t> image = build_save_image(packed);
-    EXPECT_EQ(save_image_of(edited), image);
+    EXPECT_EQ(save_image_of(edited), build_save_image(edited));
     saved.remember(edited);
     EXPECT_FALSE(saved.differs(edited));
     EXPECT_TRUE(saved.differs(base)) << "going back past the save is unsaved again";

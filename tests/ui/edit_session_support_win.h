@@ -76,10 +76,7 @@ inline std::vector<std::uint8_t> file_bytes(const std::string& path) {
 }
 
 // The bytes the Save command writes for `table`.
-inline std::vector<std::uint8_t> image_of(const ObjectTable& table) {
-    ObjectTable packed = table;
-    return build_save_image(packed);
-}
+inline std::vector<std::uint8_t> image_of(const ObjectTable& table) { return build_save_image(table); }
 
 // An item of the window's system menu by its text before any tab ("Undo" for
 // "&Undo\tCtrl+Z"), access-key marks left out; 0 when there is none.
