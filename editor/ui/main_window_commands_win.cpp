@@ -1,5 +1,6 @@
-// The editor's commands (the buttons Load File, Save File, Exit and REPLACE), start-up and
-// the file named on the command line.
+// The editor's commands (the buttons Load File, Save File, Exit and REPLACE, a file dropped
+// on the window), start-up and the file named on the command line. Undo and redo are in
+// main_window_history_win.cpp.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,12 +38,17 @@ std::string AskDataFileName(EditorState& e, FileDialogKind kind, const char* tit
     return name;
 }
 
+// Asked before the table is loaded over or the program ends: IDYES, IDNO or IDCANCEL.
+int AskSaveQuestion(const EditorState& e) {
+    return MessageBoxA(e.frm_main, "Do you wish to save this file?", kProgramTitle,
+                       MB_YESNOCANCEL | MB_ICONSTOP | MB_DEFBUTTON1);
+}
+
 }  // namespace
 
 void LoadCommand(EditorState& e) {
     if (e.file_loaded) {
-        const int answer = MessageBoxA(e.frm_main, "Do you wish to save this file?", kProgramTitle,
-                                       MB_YESNOCANCEL | MB_ICONSTOP | MB_DEFBUTTON1);
+        const int answer = AskSaveQuestion(e);
         if (answer == IDCANCEL) return;
         // A failed save stops here, so the edits it was meant to keep are not loaded over.
         if (answer == IDYES && SaveCommand(e) == SaveOutcome::Failed) return;
@@ -63,11 +69,34 @@ SaveOutcome SaveCommand(EditorState& e) {
         ShowError(e, "Unable to save " + name + ".  " + reason + "  The file was not changed.");
         return SaveOutcome::Failed;
     }
-    Load_File(e, name);
+    e.saved.remember(e.table);
+    ReadBackSavedFile(e, name);
     return SaveOutcome::Saved;
 }
 
+bool ConfirmUnsavedEdits(EditorState& e) {
+    if (!e.saved.differs(e.table)) return true;
+    const int answer = AskSaveQuestion(e);
+    if (answer == IDCANCEL) return false;
+    if (answer == IDYES) return SaveCommand(e) == SaveOutcome::Saved;
+    return true;
+}
+
+// As the Load command asks, the question comes whenever a file is loaded. There is no Load
+// dialog to cancel afterwards, so a save that does not happen after Yes (a cancelled dialog
+// too) stops the load: the edits are not loaded over.
+void LoadDroppedFileCommand(EditorState& e, const std::string& path) {
+    if (e.file_loaded) {
+        const int answer = AskSaveQuestion(e);
+        if (answer == IDCANCEL) return;
+        if (answer == IDYES && SaveCommand(e) != SaveOutcome::Saved) return;
+    }
+    e.cmdiag_file_name = path;
+    Load_File(e, path);
+}
+
 void ExitCommand(EditorState& e) {
+    if (!ConfirmUnsavedEdits(e)) return;
     write_pcxdir_file(PathInFolder(e.program_folder, kPcxDirFileName), DirList_GetPath(e.dir_pcx));
     DestroyWindow(e.frm_main);
 }

@@ -66,7 +66,11 @@ void Show_Object(EditorState& e, int tile, int slot) {
     SetSpinValue(e.upd_orientation, orientation);
 }
 
-bool Load_File(EditorState& e, const std::string& path) {
+namespace {
+
+// Reads `path` into the table and shows tile 0, object 0. A file that cannot be read is
+// reported and changes nothing.
+bool ReadAndShow(EditorState& e, const std::string& path) {
     ObjectTable loaded;
     std::string reason;
     if (!read_data_file(path, loaded, reason)) {
@@ -75,6 +79,7 @@ bool Load_File(EditorState& e, const std::string& path) {
     }
     e.file_loaded = true;
     e.table = loaded;
+    e.saved.remember(e.table);
     for (HWND control : {e.cbo_tile, e.txt_currobject, e.upd_currobject, e.cbo_objecttype, e.txt_x, e.upd_x,
                          e.txt_y, e.upd_y, e.txt_orientation, e.upd_orientation, e.cmd_save, e.chk_inuse}) {
         EnableWindow(control, TRUE);
@@ -90,6 +95,30 @@ bool Load_File(EditorState& e, const std::string& path) {
     SetControlText(e.txt_currobject, "0");
     SetSpinValue(e.upd_currobject, 0);
     return true;
+}
+
+}  // namespace
+
+bool Load_File(EditorState& e, const std::string& path) {
+    BeginUserAction(e);
+    const bool loaded = ReadAndShow(e, path);
+    if (loaded) e.history.clear();
+    RestartUserAction(e);
+    EndUserAction(e.frm_main, kNoGroup);
+    ForgetTyping(e);
+    return loaded;
+}
+
+bool ReadBackSavedFile(EditorState& e, const std::string& path) {
+    BeginUserAction(e);
+    const ObjectTable written = e.table;
+    const bool read = ReadAndShow(e, path);
+    // Without the memory to keep the steps exact across the packing, none are kept.
+    if (read && e.history.absorb(written, e.table) != nullptr) e.history.clear();
+    RestartUserAction(e);
+    EndUserAction(e.frm_main, kNoGroup);
+    ForgetTyping(e);
+    return read;
 }
 
 bool Load_File(HWND window, const std::string& path) {

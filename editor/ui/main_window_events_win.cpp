@@ -1,6 +1,5 @@
 // The handlers of the main window's control events. Setting a control from code runs its
 // handler at once (control_events_win.h), so one handler serves the user and the program.
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 #include "editor/ui/folder_lists_win.h"
 #include "editor/ui/main_window_parts_win.h"
 #include "editor/ui/marker_win.h"
+#include "editor/ui/picture_point.h"
 #include "editor/ui/vocabularies.h"
 
 namespace kvr::ui {
@@ -196,28 +196,34 @@ bool OnSpinStep(EditorState& e, HWND spin, const NMUPDOWN& step) {
     return false;
 }
 
-// Picture click: the left button pressed on the tile picture puts the current object there.
-// It does not look at the in-use box.
-void OnPictureClick(EditorState& e, const PictureBoxMouse& mouse) {
-    const int t = CurrentTile(e);
-    if (t < 0 || mouse.button != kPictureButtonLeft) return;
-    // A position off the 512 x 512 picture is taken to its nearest edge pixel, so the halves
-    // stay bytes and the marker stays over the picture where they say.
-    const int click_x = std::clamp(mouse.x, 0, 2 * 255 + 1);
-    const int click_y = std::clamp(mouse.y, 0, 2 * 255 + 1);
-    const int x = click_x / 2;
-    const int y = click_y / 2;
-    SetControlText(e.txt_x, std::to_string(x));
-    SetSpinValue(e.upd_x, x);
-    SetControlText(e.txt_y, std::to_string(y));
-    SetSpinValue(e.upd_y, y);
-    ObjectRecord& r = e.table.object(t, CurrentObject(e));
-    r.x = static_cast<std::uint8_t>(x);
-    r.y = static_cast<std::uint8_t>(y);
+namespace {
+
+// The current object to the picture point: boxes, spinners, record and marker. A press of
+// the left button and each move of a drag do the same; neither looks at the in-use box.
+void MoveCurrentObjectTo(EditorState& e, const PicturePoint& point) {
+    SetControlText(e.txt_x, std::to_string(point.x));
+    SetSpinValue(e.upd_x, point.x);
+    SetControlText(e.txt_y, std::to_string(point.y));
+    SetSpinValue(e.upd_y, point.y);
+    ObjectRecord& r = e.table.object(CurrentTile(e), CurrentObject(e));
+    r.x = point.x;
+    r.y = point.y;
     const MarkerPlace picture = PicturePlace(e);
-    const MarkerPlace place = {picture.left + static_cast<float>(click_x) - 3.0f,
-                               picture.top + static_cast<float>(click_y) - 3.0f};
-    Marker_SetPlace(e.object[static_cast<size_t>(CurrentObject(e))], place);
+    Marker_SetPlace(e.object[static_cast<size_t>(CurrentObject(e))],
+                    pointed_marker_place(picture.left, picture.top, point));
+}
+
+}  // namespace
+
+// Picture click: the left button pressed on the tile picture puts the current object there.
+void OnPictureClick(EditorState& e, const PictureBoxMouse& mouse) {
+    if (CurrentTile(e) < 0 || mouse.button != kPictureButtonLeft) return;
+    MoveCurrentObjectTo(e, picture_point(mouse.x, mouse.y));
+}
+
+void OnPictureDrag(EditorState& e, const PictureBoxMouse& mouse) {
+    if (CurrentTile(e) < 0 || (mouse.button & kPictureButtonLeft) == 0) return;
+    MoveCurrentObjectTo(e, picture_point(mouse.x, mouse.y));
 }
 
 }  // namespace kvr::ui

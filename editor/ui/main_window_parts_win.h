@@ -4,6 +4,7 @@
 //   main_window_display_win.cpp   the display and load routines
 //   main_window_events_win.cpp    the handlers of the controls' events
 //   main_window_commands_win.cpp  the editor's commands and start-up
+//   main_window_history_win.cpp   user actions as undo steps, and showing an undone step
 #pragma once
 
 #include <windows.h>
@@ -28,7 +29,10 @@ bool CreateMainWindowControls(EditorState& e);
 void Place_Markers(EditorState& e, int tile);
 // Shows slot `slot` of `tile` in the editing controls; each control's own handler runs.
 void Show_Object(EditorState& e, int tile, int slot);
+// Load_File starts an empty undo history; the Save command's read-back of the file it wrote
+// keeps the history, the packing folded into its steps.
 bool Load_File(EditorState& e, const std::string& path);
+bool ReadBackSavedFile(EditorState& e, const std::string& path);
 
 // --- control events ----------------------------------------------------------------------------
 
@@ -49,6 +53,8 @@ void OnSpinChange(EditorState& e, PositionField f);
 // and the spinner's own is to be cancelled.
 bool OnSpinStep(EditorState& e, HWND spin, const NMUPDOWN& step);
 void OnPictureClick(EditorState& e, const PictureBoxMouse& mouse);
+// The mouse moved with the left button held since a press on the picture.
+void OnPictureDrag(EditorState& e, const PictureBoxMouse& mouse);
 
 // --- commands ------------------------------------------------------------------------------------
 
@@ -56,9 +62,38 @@ enum class SaveOutcome { Cancelled, Failed, Saved };
 
 void LoadCommand(EditorState& e);
 SaveOutcome SaveCommand(EditorState& e);
+// Asks the save question first when the table holds unsaved edits.
 void ExitCommand(EditorState& e);
 void ReplaceCommand(EditorState& e);
+void UndoCommand(EditorState& e);
+void RedoCommand(EditorState& e);
+// A file dropped on the window: the Load command with the name from the drop.
+void LoadDroppedFileCommand(EditorState& e, const std::string& path);
+// Before unsaved edits would be dropped (Exit, the end of the session): the save question.
+// True when the caller may go on: nothing unsaved, No, or Yes and a save that succeeded.
+bool ConfirmUnsavedEdits(EditorState& e);
 // The remembered picture folder, else the root of the drive list's drive.
 void StartUp(EditorState& e);
+
+// --- user actions and undo ----------------------------------------------------------------------
+
+// Changes of one group at one object join one undo step until something seals the history:
+// the keystrokes typed into one box while it keeps the focus, the moves of one drag.
+enum StepGroup : int { kNoGroup = 0, kTypingX, kTypingY, kTypingOrientation, kDrag };
+
+// One message from the user is one user action, and what it changes in the table one undo
+// step: the handlers that a control's change sets off run inside the message that set them
+// off. Begin before handling a message, End after it; End looks the state up again through
+// the window, which the message may have closed.
+void BeginUserAction(EditorState& e);
+void EndUserAction(HWND window, StepGroup group);
+// What the table holds now is no change of the user's (a file read, an undone step shown).
+void RestartUserAction(EditorState& e);
+// The boxes' own undo (Ctrl+Z while typing) reaches only as far back as the typing: after
+// any other change it would bring back a value that is no longer the one before.
+void ForgetTyping(EditorState& e, HWND except = nullptr);
+// An undone or redone step: its tile and object chosen as the user chooses them, the object
+// shown and the markers laid out from the table.
+void ShowStep(EditorState& e, StepPlace place);
 
 }  // namespace kvr::ui

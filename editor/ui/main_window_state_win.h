@@ -8,7 +8,9 @@
 #include <array>
 #include <string>
 
+#include "editor/data/edit_history.h"
 #include "editor/data/object_table.h"
+#include "editor/data/saved_image.h"
 #include "editor/ui/fonts_win.h"
 #include "editor/ui/marker_geometry.h"
 
@@ -37,6 +39,13 @@ struct EditorState {
     std::array<std::string, 3> last_valid_text = {"0", "0", "0"};
     std::string program_folder;
     std::string cmdiag_file_name = "KVR_ZPL.dat";  // the dialog starts with the last name chosen
+
+    // Undo and unsaved edits (main_window_history_win.cpp).
+    EditHistory history;
+    SavedImage saved;          // the file as last loaded or saved
+    ObjectTable action_start;  // the table when the running user action began
+    StepPlace action_place;    // the tile and object it began at
+    int action_depth = 0;      // messages of the running user action on the stack
 };
 
 // The state of a main window; null for any other window.

@@ -59,8 +59,9 @@ HWND CreateMainWindow(HINSTANCE instance, const MainWindowOptions& options = {})
 // This thread's main window, or null.
 HWND MainWindow();
 
-// For the message loop: access keys and tabbing between the main window's controls. True
-// when the message was handled and must not be dispatched.
+// For the message loop: the editor's keys (Ctrl+Z undo, Ctrl+Y and Ctrl+Shift+Z redo), access
+// keys and tabbing between the main window's controls. True when the message was handled and
+// must not be dispatched.
 bool HandleMainWindowMessage(MSG& message);
 
 // Reads `path` into the table and shows tile 0, object 0 (the Load command after its

@@ -132,6 +132,21 @@ void OnButtonUp(HWND box, int button, WPARAM keys, LPARAM where) {
     NotifyMouse(box, PBN_MOUSEUP, button, keys, where);
 }
 
+int ButtonsHeld(WPARAM keys) {
+    int held = 0;
+    if (keys & MK_LBUTTON) held |= kPictureButtonLeft;
+    if (keys & MK_RBUTTON) held |= kPictureButtonRight;
+    if (keys & MK_MBUTTON) held |= kPictureButtonMiddle;
+    return held;
+}
+
+// Only between a press inside and its release, while the control holds the mouse.
+void OnMouseMove(HWND box, WPARAM keys, LPARAM where) {
+    const int held = ButtonsHeld(keys);
+    if (GetCapture() != box || held == 0) return;
+    NotifyMouse(box, PBN_MOUSEMOVE, held, keys, where);
+}
+
 void OnPaint(HWND box) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(box, &ps);
@@ -161,6 +176,7 @@ LRESULT CALLBACK PictureBoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP: OnButtonUp(box, kPictureButtonLeft, wp, lp); return 0;
     case WM_RBUTTONUP: OnButtonUp(box, kPictureButtonRight, wp, lp); return 0;
     case WM_MBUTTONUP: OnButtonUp(box, kPictureButtonMiddle, wp, lp); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(box, wp, lp); return 0;
     default:
         break;
     }

@@ -30,7 +30,9 @@ void PictureBox_SetScale(HWND box, float percent);
 // Mouse-button events go to the parent as WM_NOTIFY with this structure; code is
 // PBN_MOUSEDOWN or PBN_MOUSEUP; button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl,
 // 4 Alt; x, y whole pixels from the control's top left (negative or beyond the control
-// when a button is released outside it after being pressed inside).
+// when a button is released outside it after being pressed inside). PBN_MOUSEMOVE: the
+// mouse moved while a button pressed inside the control is held (hovering reports nothing);
+// button is then the sum of the buttons held.
 struct PictureBoxMouse {
     NMHDR hdr;
     int button;
@@ -38,7 +40,7 @@ struct PictureBoxMouse {
     int x;
     int y;
 };
-enum : UINT { PBN_MOUSEDOWN = 0x8001u, PBN_MOUSEUP = 0x8002u };
+enum : UINT { PBN_MOUSEDOWN = 0x8001u, PBN_MOUSEUP = 0x8002u, PBN_MOUSEMOVE = 0x8003u };
 
 inline constexpr int kPictureButtonLeft = 1;
 inline constexpr int kPictureButtonRight = 2;

@@ -53,7 +53,14 @@ int SelectedType(HWND dialog, int id) {
     return index == CB_ERR ? kNoType : static_cast<int>(index);
 }
 
-void RequestEnd(DialogState& s) { s.end_requested = true; }
+// The modal loop looks at the request when GetMessage returns, and a message sent to the
+// dialog from another thread or program (a button pressed with BM_CLICK, as accessibility
+// and automation tools press them) is handled inside GetMessage without returning. A
+// message of the dialog's own in the queue makes it return.
+void RequestEnd(HWND dialog, DialogState& s) {
+    s.end_requested = true;
+    PostMessageA(dialog, WM_NULL, 0, 0);
+}
 
 void ReplaceAllCommand(HWND dialog, DialogState& s) {
     if (s.data != nullptr && s.data->table != nullptr) {
@@ -65,7 +72,7 @@ void ReplaceAllCommand(HWND dialog, DialogState& s) {
         settings.current_tile = s.data->current_tile;
         replace_objects(*s.data->table, settings);
     }
-    RequestEnd(s);
+    RequestEnd(dialog, s);
 }
 
 // Deleting does not consult the replacement list; its selection is kept for later.
@@ -77,7 +84,7 @@ bool OnCommand(HWND dialog, DialogState& s, int id, int code) {
     if (code != BN_CLICKED) return false;
     switch (id) {
         case IDC_CMD_REPLACEALL: ReplaceAllCommand(dialog, s); return true;
-        case IDC_CMD_CANCEL: RequestEnd(s); return true;
+        case IDC_CMD_CANCEL: RequestEnd(dialog, s); return true;
         case IDC_CHK_DELETE: OnDeleteClick(dialog); return true;
         default: return false;
     }
@@ -105,7 +112,7 @@ LRESULT CALLBACK ReplaceDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
             break;
         case WM_CLOSE:
             // The close box hides the dialog like Cancel: nothing in the table changes.
-            if (s != nullptr) RequestEnd(*s);
+            if (s != nullptr) RequestEnd(dialog, *s);
             return 0;
         case WM_NCDESTROY:
             if (s != nullptr) OnNcDestroy(dialog, s);

@@ -27,7 +27,8 @@ inline Received& received() {
 inline LRESULT CALLBACK parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NOTIFY) {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
-        if (hdr->code == kvr::ui::PBN_MOUSEDOWN || hdr->code == kvr::ui::PBN_MOUSEUP) {
+        if (hdr->code == kvr::ui::PBN_MOUSEDOWN || hdr->code == kvr::ui::PBN_MOUSEUP ||
+            hdr->code == kvr::ui::PBN_MOUSEMOVE) {
             received().mice.push_back(*reinterpret_cast<const kvr::ui::PictureBoxMouse*>(lp));
         }
         return 0;

@@ -372,7 +372,10 @@ TEST_F(LoadSave, CancelledSaveDialogWritesNothing) {
 
 TEST_F(LoadSave, ExitRemembersThePictureFolderWithoutAQuestion) {
     load(table_a());
-    choose_type(40);  // an unsaved edit: still no question
+    // An edit taken back again leaves nothing unsaved, so no question (unsaved edits get the
+    // save question: unsaved_edits_tests_win.cpp).
+    choose_type(40);
+    choose_type(5);
     HWND dir = item(IDC_DIR_PCX);
     ASSERT_TRUE(DirList_SetPath(dir, folder_));
     const std::string shown = DirList_GetPath(dir);

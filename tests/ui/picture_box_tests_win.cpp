@@ -447,4 +447,41 @@ TEST_F(PictureBoxTest, AltIsReadFromTheKeyboardState) {
     EXPECT_EQ(m[2].shift, 0);
 }
 
+
+TEST_F(PictureBoxTest, MovesGoToTheParentOnlyWhileAButtonPressedInsideIsHeld) {
+    SetFocus(nullptr);
+    SendMessageA(box_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1, 1));  // held, but pressed elsewhere
+    SendMessageA(box_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 20));
+    SendMessageA(box_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(15, 25));
+    // Dragged out of the control, another button and Shift joining: coordinates keep their sign.
+    SendMessageA(box_, WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON | MK_SHIFT,
+                 MAKELPARAM(static_cast<WORD>(-40), 600));
+    SendMessageA(box_, WM_MOUSEMOVE, 0, MAKELPARAM(16, 26));  // no button held: no drag
+    SendMessageA(box_, WM_LBUTTONUP, 0, MAKELPARAM(17, 27));
+    SendMessageA(box_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(18, 28));  // the control let go
+    pump();
+
+    struct Want {
+        UINT code;
+        int button, shift, x, y;
+    };
+    const Want want[] = {
+        {PBN_MOUSEDOWN, 1, 0, 10, 20},
+        {PBN_MOUSEMOVE, 1, 0, 15, 25},
+        {PBN_MOUSEMOVE, 3, 1, -40, 600},
+        {PBN_MOUSEUP, 1, 0, 17, 27},
+    };
+    // Moves the display itself reports (the pointer resting over the window) hold no button
+    // and add nothing.
+    const auto& m = received().mice;
+    ASSERT_EQ(m.size(), std::size(want));
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        EXPECT_EQ(m[i].hdr.code, want[i].code) << i;
+        EXPECT_EQ(m[i].button, want[i].button) << i;
+        EXPECT_EQ(m[i].shift, want[i].shift) << i;
+        EXPECT_EQ(m[i].x, want[i].x) << i;
+        EXPECT_EQ(m[i].y, want[i].y) << i;
+    }
+}
+
 }  // namespace

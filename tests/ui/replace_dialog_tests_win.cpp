@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/data/object_table.h"
@@ -508,6 +510,68 @@ TEST_F(ReplaceDialogTest, ANewOwnerGetsAFreshDialog) {
         EXPECT_EQ(Selection(dialog, IDC_CBO_FIND), CB_ERR);
         Click(dialog, IDC_CMD_CANCEL);
     }});
+}
+
+
+// ---- buttons pressed from another thread ----
+
+// Accessibility and automation tools press a button with BM_CLICK sent from a thread or
+// program of their own. Such a message is handled inside the dialog loop's GetMessage,
+// which does not return for it; the dialog must close all the same, with nothing else
+// arriving to wake its loop. Returns whether it was hidden within two seconds of the click.
+bool PressedFromAnotherThreadCloses(HWND owner, ObjectTable& table, int button_id,
+                                    const std::function<void(HWND dialog)>& settings) {
+    std::atomic<bool> hidden{false};
+    std::thread presser([&] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 500 && dialog == nullptr; ++i) {
+            HWND found = FindWindowA(kReplaceDialogClass, kReplaceDialogCaption);
+            if (found != nullptr && IsWindowVisible(found)) {
+                dialog = found;
+            } else {
+                Sleep(10);
+            }
+        }
+        if (dialog == nullptr) return;
+        settings(dialog);
+        HWND button = DialogItem(dialog, button_id);
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), TRUE);
+        // Windows draws a pressed button at once; Wine's button waits for a WM_PAINT, which
+        // would wake the loop by itself. With its redrawing off, the click leaves the queue as
+        // empty as it does on Windows.
+        SendMessageA(button, WM_SETREDRAW, FALSE, 0);
+        Sleep(300);  // whatever the settings repainted is done
+        SendMessageA(button, BM_CLICK, 0, 0);
+        for (int i = 0; i < 200 && !hidden; ++i) {
+            if (!IsWindowVisible(dialog)) {
+                hidden = true;
+            } else {
+                Sleep(10);
+            }
+        }
+        // The test ends either way: any message of its own wakes the dialog's loop.
+        PostMessageA(dialog, WM_NULL, 0, 0);
+    });
+    ReplaceDialogData data{owner, &table, kCurrentTile};
+    ShowReplaceDialog(data);
+    presser.join();
+    return hidden;
+}
+
+TEST_F(ReplaceDialogTest, ButtonsPressedFromAnotherThreadCloseTheDialogAtOnce) {
+    EXPECT_TRUE(PressedFromAnotherThreadCloses(owner_, table_, IDC_CMD_REPLACEALL, [](HWND dialog) {
+        ChooseType(dialog, IDC_CBO_FIND, 51);
+        ChooseType(dialog, IDC_CBO_REPLACE, 33);
+    })) << "Replace All";
+    EXPECT_EQ(table_.object(10, 1).type, 33);
+    EXPECT_EQ(table_.object(0, 0).type, 51) << "This Tile Only";
+    EXPECT_TRUE(IsWindowEnabled(owner_));
+
+    const ObjectTable replaced = table_;
+    EXPECT_TRUE(PressedFromAnotherThreadCloses(owner_, table_, IDC_CMD_CANCEL, [](HWND dialog) {
+        ChooseType(dialog, IDC_CBO_FIND, 17);
+    })) << "Cancel";
+    EXPECT_EQ(table_, replaced);
 }
 
 }  // namespace
