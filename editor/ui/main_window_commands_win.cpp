@@ -61,9 +61,8 @@ void LoadCommand(EditorState& e) {
 SaveOutcome SaveCommand(EditorState& e) {
     const std::string name = AskDataFileName(e, FileDialogKind::Save, "Save As");
     if (name.empty()) return SaveOutcome::Cancelled;
-    // Built from a copy: a failed save leaves even the counts of the table as they were.
-    ObjectTable packed = e.table;
-    const std::vector<std::uint8_t> image = build_save_image(packed);
+    // The counts go into the image only: a failed save leaves the table as it was.
+    const std::vector<std::uint8_t> image = build_save_image(e.table);
     std::string reason;
     if (!WriteDataFileSafely(name, image.data(), reason)) {
         ShowError(e, "Unable to save " + name + ".  " + reason + "  The file was not changed.");
