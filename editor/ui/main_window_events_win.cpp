@@ -50,9 +50,9 @@ void MoveCurrentMarker(EditorState& e, PositionField f, double v) {
     const MarkerPlace picture = PicturePlace(e);
     MarkerPlace place = Marker_GetPlace(marker);
     if (f == PositionField::X) {
-        place.left = picture.left + static_cast<float>(kPixelsPerUnit * v) - 3.0f;
+        place.left = edited_marker_coordinate(picture.left, v);
     } else {
-        place.top = picture.top + static_cast<float>(kPixelsPerUnit * v) - 3.0f;
+        place.top = edited_marker_coordinate(picture.top, v);
     }
     Marker_SetPlace(marker, place);
 }
