@@ -154,6 +154,21 @@ void BM_RenderTileToPng(benchmark::State& state) {
     }
 }
 
+// The Windows build's encoder (our framing around zlib), on the same view.
+void BM_RenderTileToPngFramed(benchmark::State& state) {
+    const auto& file = demo_tile_file(0);
+    const kvr::ObjectTable table = demo_table();
+    for (auto _ : state) {
+        kvr::pcx::Image picture;
+        std::string reason;
+        if (!kvr::pcx::decode(file.data(), file.size(), picture, reason)) state.SkipWithError(reason.c_str());
+        const kvr::pcx::Image view = kvr::tool::render_tile(picture, table.tile(0), 3);
+        std::vector<std::uint8_t> png;
+        if (!kvr::tool::encode_png_framed(view, png, reason)) state.SkipWithError(reason.c_str());
+        benchmark::DoNotOptimize(png.data());
+    }
+}
+
 void BM_ContactSheetToPng(benchmark::State& state) {
     const kvr::ObjectTable table = demo_table();
     for (auto _ : state) {
@@ -183,6 +198,7 @@ BENCHMARK(BM_BuildAllJson)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeAndScaleTile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderTile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderTileToPng)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderTileToPngFramed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ContactSheetToPng)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -227,6 +243,8 @@ int main(int argc, char** argv) {
     ratio("BM_BuildAllJson", "BM_ParseFile", 0, "the file parse");
     ratio("BM_RenderTile", "BM_DecodeAndScaleTile", 3, "the PCX decode and 200% scale");
     ratio("BM_RenderTileToPng", "BM_DecodeAndScaleTile", 0, "the PCX decode and 200% scale (PNG file included)");
+    ratio("BM_RenderTileToPngFramed", "BM_DecodeAndScaleTile", 0,
+          "the PCX decode and 200% scale (PNG file of the Windows build's encoder included)");
     const double sheet = at("BM_ContactSheetToPng");
     if (sheet > 0)
         std::printf("%-22s %7.3f s CPU for 59 tiles and the PNG (goal under 1 s): %s\n", "BM_ContactSheetToPng", sheet,
