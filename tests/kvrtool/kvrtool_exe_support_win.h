@@ -18,16 +18,16 @@ struct ExeResult {
     std::string err;
 };
 
-inline std::string windows_path_of(const std::string& linux_path) {
+inline std::string WindowsPathOf(const std::string& linux_path) {
     std::string out = "Z:" + linux_path;
     for (char& c : out)
         if (c == '/') c = '\\';
     return out;
 }
 
-inline std::string kvrtool_exe() { return windows_path_of(KVR_BINARY_DIR "/tools/kvrtool/kvrtool.exe"); }
+inline std::string KvrtoolExePath() { return WindowsPathOf(KVR_BINARY_DIR "/tools/kvrtool/kvrtool.exe"); }
 
-inline bool read_whole(const std::string& path, std::vector<std::uint8_t>& bytes) {
+inline bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     bytes.clear();
@@ -38,13 +38,13 @@ inline bool read_whole(const std::string& path, std::vector<std::uint8_t>& bytes
     return true;
 }
 
-inline std::string read_all_text(const std::string& path) {
+inline std::string ReadAllText(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    read_whole(path, bytes);
+    ReadWhole(path, bytes);
     return std::string(bytes.begin(), bytes.end());
 }
 
-inline HANDLE inheritable_file(const std::string& path) {
+inline HANDLE InheritableFile(const std::string& path) {
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -52,7 +52,7 @@ inline HANDLE inheritable_file(const std::string& path) {
 
 // Runs kvrtool.exe with `arguments` (already quoted where needed); `scratch` is a folder
 // for the captured output.
-inline ExeResult run_kvrtool_exe(const std::string& arguments, const std::string& scratch) {
+inline ExeResult RunKvrtoolExe(const std::string& arguments, const std::string& scratch) {
     ExeResult r;
     // Files of their own for every run: the system may hold a finished child's files a
     // little longer than the child itself.
@@ -60,8 +60,8 @@ inline ExeResult run_kvrtool_exe(const std::string& arguments, const std::string
     ++run_number;
     const std::string out_path = scratch + "\\stdout-" + std::to_string(run_number) + ".txt";
     const std::string err_path = scratch + "\\stderr-" + std::to_string(run_number) + ".txt";
-    HANDLE out = inheritable_file(out_path);
-    HANDLE err = inheritable_file(err_path);
+    HANDLE out = InheritableFile(out_path);
+    HANDLE err = InheritableFile(err_path);
     if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
         r.err = "the output files cannot be made: " + std::to_string(GetLastError());
         if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
@@ -75,7 +75,7 @@ inline ExeResult run_kvrtool_exe(const std::string& arguments, const std::string
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi = {};
-    std::string command = "\"" + kvrtool_exe() + "\" " + arguments;
+    std::string command = "\"" + KvrtoolExePath() + "\" " + arguments;
     const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                        nullptr, &si, &pi);
     CloseHandle(out);
@@ -88,16 +88,16 @@ inline ExeResult run_kvrtool_exe(const std::string& arguments, const std::string
     GetExitCodeProcess(pi.hProcess, &r.exit_code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    r.out = read_all_text(out_path);
-    r.err = read_all_text(err_path);
+    r.out = ReadAllText(out_path);
+    r.err = ReadAllText(err_path);
     return r;
 }
 
-inline std::string quote_arg(const std::string& path) { return "\"" + path + "\""; }
+inline std::string QuoteArg(const std::string& path) { return "\"" + path + "\""; }
 
-inline bool read_png_file(const std::string& path, pcx::Image& image, std::string& reason) {
+inline bool ReadPngFile(const std::string& path, pcx::Image& image, std::string& reason) {
     std::vector<std::uint8_t> bytes;
-    if (!read_whole(path, bytes)) {
+    if (!ReadWhole(path, bytes)) {
         reason = path + " cannot be read";
         return false;
     }

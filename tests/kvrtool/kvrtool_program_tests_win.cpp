@@ -12,7 +12,7 @@
 namespace kvr::test {
 namespace {
 
-void delete_tree(const std::string& folder) {
+void DeleteTree(const std::string& folder) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -20,7 +20,7 @@ void delete_tree(const std::string& folder) {
             const std::string name = found.cFileName;
             if (name == "." || name == "..") continue;
             const std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) delete_tree(path);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteTree(path);
             else DeleteFileA(path.c_str());
         } while (FindNextFileA(search, &found));
         FindClose(search);
@@ -28,7 +28,7 @@ void delete_tree(const std::string& folder) {
     RemoveDirectoryA(folder.c_str());
 }
 
-bool write_whole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -40,19 +40,19 @@ bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 class KvrtoolExe : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string base = windows_path_of(KVR_BINARY_DIR "/testtmp");
+        const std::string base = WindowsPathOf(KVR_BINARY_DIR "/testtmp");
         CreateDirectoryA(base.c_str(), nullptr);
         CreateDirectoryA((base + "\\kvrtool-exe").c_str(), nullptr);
         folder_ = base + "\\kvrtool-exe\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        delete_tree(folder_);
+        DeleteTree(folder_);
         CreateDirectoryA(folder_.c_str(), nullptr);
-        demo_ = windows_path_of(KVR_DEMO_DIR "/KVR_ZPL.DAT");
-        tiles_ = windows_path_of(KVR_DEMO_DIR "/tiles");
+        demo_ = WindowsPathOf(KVR_DEMO_DIR "/KVR_ZPL.DAT");
+        tiles_ = WindowsPathOf(KVR_DEMO_DIR "/tiles");
         // The native build makes the demo data; the test command builds it first.
-        ASSERT_TRUE(read_whole(demo_, demo_bytes_)) << "no demo data at " << KVR_DEMO_DIR;
-        ASSERT_TRUE(exists(kvrtool_exe())) << kvrtool_exe();
+        ASSERT_TRUE(ReadWhole(demo_, demo_bytes_)) << "no demo data at " << KVR_DEMO_DIR;
+        ASSERT_TRUE(exists(KvrtoolExePath())) << KvrtoolExePath();
     }
-    ExeResult run(const std::string& arguments) { return run_kvrtool_exe(arguments, folder_); }
+    ExeResult run(const std::string& arguments) { return RunKvrtoolExe(arguments, folder_); }
     std::string at(const std::string& name) const { return folder_ + "\\" + name; }
 
     std::string folder_, demo_, tiles_;
@@ -72,26 +72,26 @@ TEST_F(KvrtoolExe, HelpAndUnknownCommand) {
 }
 
 TEST_F(KvrtoolExe, DumpAndBuildGiveBackTheDemoFile) {
-    ExeResult r = run("dump " + quote_arg(demo_) + " --all");
+    ExeResult r = run("dump " + QuoteArg(demo_) + " --all");
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     EXPECT_EQ(r.out.find('\r'), std::string::npos) << "plain line feeds on Windows too";
     EXPECT_EQ(r.out.rfind("# tile", 0), 0u);
-    ASSERT_TRUE(write_whole(at("dump.txt"), std::vector<std::uint8_t>(r.out.begin(), r.out.end())));
-    r = run("build " + quote_arg(at("dump.txt")) + " -o " + quote_arg(at("out.dat")));
+    ASSERT_TRUE(WriteWhole(at("dump.txt"), std::vector<std::uint8_t>(r.out.begin(), r.out.end())));
+    r = run("build " + QuoteArg(at("dump.txt")) + " -o " + QuoteArg(at("out.dat")));
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     std::vector<std::uint8_t> built;
-    ASSERT_TRUE(read_whole(at("out.dat"), built));
+    ASSERT_TRUE(ReadWhole(at("out.dat"), built));
     EXPECT_TRUE(built == demo_bytes_);
     // Again over the file now there: replaced whole.
-    r = run("build " + quote_arg(at("dump.txt")) + " -o " + quote_arg(at("out.dat")));
+    r = run("build " + QuoteArg(at("dump.txt")) + " -o " + QuoteArg(at("out.dat")));
     EXPECT_EQ(r.exit_code, 0u) << r.err;
     EXPECT_FALSE(exists(at("out.dat.kvrtool-partial")));
 }
 
 TEST_F(KvrtoolExe, BuildOfBadInputWritesNothing) {
     const std::string text = "0 0 yes 17 1 2 3\n0 1 yes 17 1 2 300\n";
-    ASSERT_TRUE(write_whole(at("bad.txt"), std::vector<std::uint8_t>(text.begin(), text.end())));
-    const ExeResult r = run("build " + quote_arg(at("bad.txt")) + " -o " + quote_arg(at("out.dat")));
+    ASSERT_TRUE(WriteWhole(at("bad.txt"), std::vector<std::uint8_t>(text.begin(), text.end())));
+    const ExeResult r = run("build " + QuoteArg(at("bad.txt")) + " -o " + QuoteArg(at("out.dat")));
     EXPECT_EQ(r.exit_code, 2u);
     EXPECT_NE(r.err.find("bad.txt:2: orientation 300 is outside 0..255"), std::string::npos) << r.err;
     EXPECT_FALSE(exists(at("out.dat")));
@@ -99,7 +99,7 @@ TEST_F(KvrtoolExe, BuildOfBadInputWritesNothing) {
 
 TEST_F(KvrtoolExe, ReplaceThenDiffAndCheck) {
     // Every "Hangar" (27) becomes a "Warehouse" (41); the demo file has some on tile 0.
-    ExeResult r = run("replace " + quote_arg(demo_) + " --type Hangar --to 41 -o " + quote_arg(at("replaced.dat")));
+    ExeResult r = run("replace " + QuoteArg(demo_) + " --type Hangar --to 41 -o " + QuoteArg(at("replaced.dat")));
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     ObjectTable table, expected;
     std::string reason;
@@ -112,34 +112,34 @@ TEST_F(KvrtoolExe, ReplaceThenDiffAndCheck) {
     ASSERT_GT(changed, 0);
     EXPECT_NE(r.out.find("changed " + std::to_string(changed) + " of type 27 \"Hangar\""), std::string::npos) << r.out;
     std::vector<std::uint8_t> replaced;
-    ASSERT_TRUE(read_whole(at("replaced.dat"), replaced));
+    ASSERT_TRUE(ReadWhole(at("replaced.dat"), replaced));
     EXPECT_TRUE(replaced == build_save_image(expected));
 
-    r = run("diff " + quote_arg(demo_) + " " + quote_arg(at("replaced.dat")));
+    r = run("diff " + QuoteArg(demo_) + " " + QuoteArg(at("replaced.dat")));
     EXPECT_EQ(r.exit_code, 1u) << r.err;
     std::size_t before = 0;
     for (std::size_t at = r.out.find("\n< "); at != std::string::npos; at = r.out.find("\n< ", at + 1)) ++before;
     EXPECT_EQ(before, static_cast<std::size_t>(changed));
-    EXPECT_EQ(run("diff " + quote_arg(demo_) + " " + quote_arg(demo_)).exit_code, 0u);
+    EXPECT_EQ(run("diff " + QuoteArg(demo_) + " " + QuoteArg(demo_)).exit_code, 0u);
 
-    r = run("check " + quote_arg(at("replaced.dat")));
+    r = run("check " + QuoteArg(at("replaced.dat")));
     EXPECT_EQ(r.exit_code, 0u) << r.out;
     std::vector<std::uint8_t> damaged = demo_bytes_;
     damaged[kCountOffset] = 99;
-    ASSERT_TRUE(write_whole(at("damaged.dat"), damaged));
-    r = run("check " + quote_arg(at("damaged.dat")));
+    ASSERT_TRUE(WriteWhole(at("damaged.dat"), damaged));
+    r = run("check " + QuoteArg(at("damaged.dat")));
     EXPECT_EQ(r.exit_code, 1u);
     EXPECT_NE(r.out.find("object count 99 is above 64"), std::string::npos) << r.out;
 }
 
 TEST_F(KvrtoolExe, RenderWritesTheTileViewAndTheContactSheet) {
-    ExeResult r = run("render " + quote_arg(demo_) + " --pictures " + quote_arg(tiles_) + " --tile 0 --select 2 -o " + quote_arg(at("t0.png")));
+    ExeResult r = run("render " + QuoteArg(demo_) + " --pictures " + QuoteArg(tiles_) + " --tile 0 --select 2 -o " + QuoteArg(at("t0.png")));
     ASSERT_EQ(r.exit_code, 0u) << r.err;
     pcx::Image png;
     std::string reason;
-    ASSERT_TRUE(read_png_file(at("t0.png"), png, reason)) << reason;
+    ASSERT_TRUE(ReadPngFile(at("t0.png"), png, reason)) << reason;
     std::vector<std::uint8_t> pcx_file;
-    ASSERT_TRUE(read_whole(tiles_ + "\\" + ui::tile_picture_file_name(0), pcx_file));
+    ASSERT_TRUE(ReadWhole(tiles_ + "\\" + ui::tile_picture_file_name(0), pcx_file));
     pcx::Image picture;
     ASSERT_TRUE(pcx::decode(pcx_file.data(), pcx_file.size(), picture, reason)) << reason;
     ObjectTable table;
@@ -148,9 +148,9 @@ TEST_F(KvrtoolExe, RenderWritesTheTileViewAndTheContactSheet) {
     EXPECT_EQ(png.width, 512);
     EXPECT_TRUE(png.pixels == expected.pixels);
 
-    r = run("render " + quote_arg(demo_) + " --pictures " + quote_arg(tiles_) + " --all -o " + quote_arg(at("sheet.png")));
+    r = run("render " + QuoteArg(demo_) + " --pictures " + QuoteArg(tiles_) + " --all -o " + QuoteArg(at("sheet.png")));
     ASSERT_EQ(r.exit_code, 0u) << r.err;
-    ASSERT_TRUE(read_png_file(at("sheet.png"), png, reason)) << reason;
+    ASSERT_TRUE(ReadPngFile(at("sheet.png"), png, reason)) << reason;
     const tool::SheetPlace p = tool::sheet_place(0);
     const pcx::Image view = tool::render_tile(picture, table.tile(0), tool::kNoSelection);
     bool same = true;

@@ -23,60 +23,60 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         if (HasFatalFailure()) return;
-        demo_file_ = wine_path(KVR_DEMO_DIR "/KVR_ZPL.DAT");
-        demo_tiles_ = wine_path(KVR_DEMO_DIR "/tiles");
+        demo_file_ = WinePath(KVR_DEMO_DIR "/KVR_ZPL.DAT");
+        demo_tiles_ = WinePath(KVR_DEMO_DIR "/tiles");
         // The native build makes the demo data; the test command builds it first.
         std::vector<std::uint8_t> bytes;
-        ASSERT_TRUE(read_file(demo_file_, bytes)) << "no demo data at " << KVR_DEMO_DIR;
+        ASSERT_TRUE(ReadFileBytes(demo_file_, bytes)) << "no demo data at " << KVR_DEMO_DIR;
         std::string reason;
         ASSERT_TRUE(parse_file_image(bytes.data(), bytes.size(), demo_table_, reason));
         ASSERT_EQ(GetSysColor(COLOR_WINDOW) & 0xFFFFFF, 0xFFFFFFu) << "kvrtool draws the default window colour";
         // The demo's own tile pictures: the window is made again to read them from pcxdir.txt.
         DestroyWindow(window_);
-        drop_quit_message();
+        DropQuitMessage();
         ASSERT_TRUE(write_pcxdir_file(folder_ + "\\pcxdir.txt", demo_tiles_));
-        create_window();
+        MakeMainWindow();
         SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     }
 
     // The picture box as the screen shows it.
-    std::vector<std::uint32_t> shown_box() {
+    std::vector<std::uint32_t> ShownBox() {
         SetForegroundWindow(window_);
         RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-        pump_messages();
+        PumpMessages();
         POINT origin = {kBoxLeft, kBoxTop};
         ClientToScreen(window_, &origin);
-        return screen_pixels(origin.x, origin.y, tool::kTileViewSize, tool::kTileViewSize);
+        return ScreenPixels(origin.x, origin.y, tool::kTileViewSize, tool::kTileViewSize);
     }
 
     // The editor after a tile choice and, unless none, a selection of `slot`.
     void show(int tile, int slot) {
-        choose_tile(tile);
-        pump_messages();
+        ChooseTile(tile);
+        PumpMessages();
         if (slot != tool::kNoSelection && slot != 0) {
             SetSpinValue(item(IDC_UPD_CURROBJECT), slot);  // as its spinner does
-            pump_messages();
-            ASSERT_EQ(spin_value(IDC_UPD_CURROBJECT), slot);
+            PumpMessages();
+            ASSERT_EQ(SpinValue(IDC_UPD_CURROBJECT), slot);
         }
     }
 
     // kvrtool.exe's PNG for the same file, tile and selection.
     pcx::Image rendered(const std::string& data_file, int tile, int slot) {
-        std::string args = "render " + quote_arg(data_file) + " --pictures " + quote_arg(demo_tiles_) + " --tile " +
-                           std::to_string(tile) + " -o " + quote_arg(folder_ + "\\view.png");
+        std::string args = "render " + QuoteArg(data_file) + " --pictures " + QuoteArg(demo_tiles_) + " --tile " +
+                           std::to_string(tile) + " -o " + QuoteArg(folder_ + "\\view.png");
         if (slot != tool::kNoSelection) args += " --select " + std::to_string(slot);
-        const ExeResult r = run_kvrtool_exe(args, folder_);
+        const ExeResult r = RunKvrtoolExe(args, folder_);
         EXPECT_EQ(r.exit_code, 0u) << r.err;
         pcx::Image png;
         std::string reason;
-        EXPECT_TRUE(read_png_file(folder_ + "\\view.png", png, reason)) << reason;
+        EXPECT_TRUE(ReadPngFile(folder_ + "\\view.png", png, reason)) << reason;
         return png;
     }
 
-    void expect_same_pixels(const std::string& data_file, int tile, int slot) {
+    void ExpectSamePixels(const std::string& data_file, int tile, int slot) {
         SCOPED_TRACE("tile " + std::to_string(tile) + ", selection " + std::to_string(slot));
         show(tile, slot);
-        const std::vector<std::uint32_t> screen = shown_box();
+        const std::vector<std::uint32_t> screen = ShownBox();
         const pcx::Image png = rendered(data_file, tile, slot);
         ASSERT_EQ(png.width, tool::kTileViewSize);
         ASSERT_EQ(png.pixels.size(), screen.size());
@@ -96,7 +96,7 @@ protected:
 };
 
 // A slot of `tile` in use, other than 0, whose x (or y, with `y`) equals slot 0's.
-int slot_sharing_slot0(const TileRecord& tile, bool y) {
+int SlotSharingSlot0(const TileRecord& tile, bool y) {
     for (int k = 1; k < kSlotCount; ++k) {
         const ObjectRecord& r = tile.object(k);
         if (r.in_use && (y ? r.y == tile.object(0).y : r.x == tile.object(0).x)) return k;
@@ -105,20 +105,20 @@ int slot_sharing_slot0(const TileRecord& tile, bool y) {
 }
 
 TEST_F(RenderAgainstEditor, DemoTilesWithTheirSelectionsLookTheSame) {
-    load_file_by_command(demo_file_);
+    LoadFileByCommand(demo_file_);
     ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
     // Tile 0 (the first the editor shows), its slot 0 selected by the tile choice and two
     // other slots; the full tile 10 with its last slot; an empty tile.
-    expect_same_pixels(demo_file_, 0, 0);
-    expect_same_pixels(demo_file_, 0, 5);
-    expect_same_pixels(demo_file_, 0, 17);
-    expect_same_pixels(demo_file_, 10, 63);
-    expect_same_pixels(demo_file_, 10, 1);
+    ExpectSamePixels(demo_file_, 0, 0);
+    ExpectSamePixels(demo_file_, 0, 5);
+    ExpectSamePixels(demo_file_, 0, 17);
+    ExpectSamePixels(demo_file_, 10, 63);
+    ExpectSamePixels(demo_file_, 10, 1);
     int empty = -1;
     for (int t = 0; t < kTileCount && empty < 0; ++t)
         if (!demo_table_.object(t, 0).in_use) empty = t;
     ASSERT_GE(empty, 0);
-    expect_same_pixels(demo_file_, empty, tool::kNoSelection);
+    ExpectSamePixels(demo_file_, empty, tool::kNoSelection);
 }
 
 TEST_F(RenderAgainstEditor, EdgesOverlapsAndSharedCoordinatesLookTheSame) {
@@ -142,14 +142,14 @@ TEST_F(RenderAgainstEditor, EdgesOverlapsAndSharedCoordinatesLookTheSame) {
     put(2, 4, 7, 250, 80, 70);
     put(2, 5, 8, 3, 61, 71);
     const std::string data_file = folder_ + "\\edges.dat";
-    ASSERT_TRUE(write_file(data_file, file_image(table)));
-    load_file_by_command(data_file);
+    ASSERT_TRUE(WriteFileBytes(data_file, FileImage(table)));
+    LoadFileByCommand(data_file);
     ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
-    expect_same_pixels(data_file, 1, tool::kNoSelection);
-    for (int slot : {1, 2, 3, 5, 6}) expect_same_pixels(data_file, 1, slot);
-    for (int slot : {3, 4, 5}) expect_same_pixels(data_file, 2, slot);
-    EXPECT_EQ(slot_sharing_slot0(table.tile(2), false), 3);
-    EXPECT_EQ(slot_sharing_slot0(table.tile(2), true), 4);
+    ExpectSamePixels(data_file, 1, tool::kNoSelection);
+    for (int slot : {1, 2, 3, 5, 6}) ExpectSamePixels(data_file, 1, slot);
+    for (int slot : {3, 4, 5}) ExpectSamePixels(data_file, 2, slot);
+    EXPECT_EQ(SlotSharingSlot0(table.tile(2), false), 3);
+    EXPECT_EQ(SlotSharingSlot0(table.tile(2), true), 4);
 }
 
 // The indicator as the editor's marker control paints it, for every orientation, against
@@ -162,7 +162,7 @@ TEST_F(RenderAgainstEditor, IndicatorPixelsOfTheMarkerControlFollowThePortableRu
         const IndicatorPixel end = indicator_end_rounded(static_cast<std::uint8_t>(o));
         Marker_SetPicture(marker, true);
         Marker_DrawIndicator(marker, {static_cast<double>(end.x), static_cast<double>(end.y)});
-        const std::vector<std::uint32_t> pixels = client_pixels(marker, 10, 10);
+        const std::vector<std::uint32_t> pixels = ClientPixels(marker, 10, 10);
         for (int r = 0; r < 10; ++r)
             for (int c = 0; c < 10; ++c) {
                 const std::uint32_t expected = indicator_covers(end, r, c) ? tool::kIndicatorColour

@@ -24,7 +24,7 @@ struct Seen {
 };
 std::vector<Seen> g_seen;
 
-LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_COMMAND) {
         const int id = LOWORD(wparam);
         HWND control = reinterpret_cast<HWND>(lparam);
@@ -57,7 +57,7 @@ protected:
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&icc);
         WNDCLASSA wc = {};
-        wc.lpfnWndProc = parent_proc;
+        wc.lpfnWndProc = ParentProc;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "ControlEventsParent";
         RegisterClassA(&wc);
@@ -77,7 +77,7 @@ protected:
         }
         InitSpin(spin_, 0, 63, 0);
         SetWindowPos(spin_, nullptr, 80, 10, 17, 25, SWP_NOZORDER);
-        kvr::test::pump_messages();
+        kvr::test::PumpMessages();
         g_seen.clear();
     }
     void TearDown() override { DestroyWindow(parent_); }
@@ -142,7 +142,7 @@ TEST_F(ControlEvents, ArrowClicksReportOnlyRealChanges) {
     auto click_up = [&] {
         SendMessageA(spin_, WM_LBUTTONDOWN, MK_LBUTTON, upper);
         SendMessageA(spin_, WM_LBUTTONUP, 0, upper);
-        kvr::test::pump_messages();
+        kvr::test::PumpMessages();
     };
     click_up();
     ASSERT_EQ(g_seen.size(), 1u);

@@ -24,7 +24,7 @@ inline Received& received() {
     return r;
 }
 
-inline LRESULT CALLBACK parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NOTIFY) {
         const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
         if (hdr->code == kvr::ui::PBN_MOUSEDOWN || hdr->code == kvr::ui::PBN_MOUSEUP ||
@@ -41,11 +41,11 @@ inline LRESULT CALLBACK parent_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // A top-level window 800 × 600 (client) that records what its children tell it; `visible`
 // puts it on the screen.
-inline HWND make_parent(bool visible) {
+inline HWND MakeParent(bool visible) {
     static bool registered = false;
     if (!registered) {
         WNDCLASSA wc{};
-        wc.lpfnWndProc = parent_proc;
+        wc.lpfnWndProc = ParentProc;
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wc.lpszClassName = "KvrControlsTestParent";
@@ -73,7 +73,7 @@ inline void pump() {
 }
 
 // The Windows name of a file of the build machine (Wine's Z: drive is its root).
-inline std::string wine_path(std::string unix_path) {
+inline std::string WinePath(std::string unix_path) {
     for (char& c : unix_path) {
         if (c == '/') c = '\\';
     }
@@ -91,7 +91,7 @@ struct Capture {
     bool operator==(const Capture&) const = default;
 };
 
-inline Capture capture_from(HWND hwnd, bool from_screen) {
+inline Capture CaptureFrom(HWND hwnd, bool from_screen) {
     RECT rc{};
     GetClientRect(hwnd, &rc);
     Capture out;
@@ -130,6 +130,6 @@ inline Capture capture_from(HWND hwnd, bool from_screen) {
     return out;
 }
 
-inline Capture capture_client(HWND hwnd) { return capture_from(hwnd, false); }
+inline Capture CaptureClient(HWND hwnd) { return CaptureFrom(hwnd, false); }
 
 }  // namespace controls_test

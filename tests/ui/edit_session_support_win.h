@@ -16,7 +16,7 @@ namespace kvr::test {
 
 // What the program's message loop does with the messages waiting: the editor's own keys
 // first, then the usual translation and dispatch.
-inline void pump_main_loop() {
+inline void PumpMainLoop() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -31,7 +31,7 @@ inline void pump_main_loop() {
 
 // A key pressed and released with Ctrl (and Shift) held, as the keyboard delivers it: to the
 // window with the focus, through the message loop.
-inline void press_with_ctrl(HWND fallback, UINT key, bool shift = false) {
+inline void PressWithCtrl(HWND fallback, UINT key, bool shift = false) {
     BYTE saved[256];
     GetKeyboardState(saved);
     BYTE held[256];
@@ -41,15 +41,15 @@ inline void press_with_ctrl(HWND fallback, UINT key, bool shift = false) {
     SetKeyboardState(held);
     HWND target = GetFocus() != nullptr ? GetFocus() : fallback;
     PostMessageA(target, WM_KEYDOWN, key, 1);
-    pump_main_loop();
+    PumpMainLoop();
     PostMessageA(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
-    pump_main_loop();
+    PumpMainLoop();
     SetKeyboardState(saved);
 }
 
 // WM_DROPFILES as the shell sends it: a DROPFILES block in movable global memory with the
 // names after it, each ending in a zero and the list in one more. The receiver frees it.
-inline void drop_files(HWND window, const std::vector<std::string>& paths) {
+inline void DropFiles(HWND window, const std::vector<std::string>& paths) {
     size_t chars = 1;
     for (const std::string& p : paths) chars += p.size() + 1;
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars);
@@ -69,9 +69,9 @@ inline void drop_files(HWND window, const std::vector<std::string>& paths) {
 }
 
 // The bytes of a file (empty when it cannot be read).
-inline std::vector<std::uint8_t> file_bytes(const std::string& path) {
+inline std::vector<std::uint8_t> FileBytes(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    read_file(path, bytes);
+    ReadFileBytes(path, bytes);
     return bytes;
 }
 
@@ -80,7 +80,7 @@ inline std::vector<std::uint8_t> image_of(const ObjectTable& table) { return bui
 
 // An item of the window's system menu by its text before any tab ("Undo" for
 // "&Undo\tCtrl+Z"), access-key marks left out; 0 when there is none.
-inline UINT system_menu_item(HWND window, const std::string& name, bool* enabled = nullptr) {
+inline UINT SystemMenuItem(HWND window, const std::string& name, bool* enabled = nullptr) {
     HMENU menu = GetSystemMenu(window, FALSE);
     const int count = GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
@@ -99,37 +99,37 @@ inline UINT system_menu_item(HWND window, const std::string& name, bool* enabled
 // The user's undo and redo (Ctrl+Z, Ctrl+Y) on the main window.
 class EditSessionTest : public EditorTest {
 protected:
-    void undo() { press_with_ctrl(window_, 'Z'); }
-    void redo() { press_with_ctrl(window_, 'Y'); }
+    void undo() { PressWithCtrl(window_, 'Z'); }
+    void redo() { PressWithCtrl(window_, 'Y'); }
 
     // The Save command, its dialog answered with `path`; the bytes it wrote.
-    std::vector<std::uint8_t> save_as(const std::string& path) {
+    std::vector<std::uint8_t> SaveAs(const std::string& path) {
         ui::SetFileDialogAnswerer([path](const ui::FileDialogRequest&) { return path; });
         click(ui::IDC_CMD_SAVE);
         ui::SetFileDialogAnswerer({});
-        pump_messages();
-        return file_bytes(path);
+        PumpMessages();
+        return FileBytes(path);
     }
     // Saves into a new file each time.
-    std::vector<std::uint8_t> saved_bytes() { return save_as(folder_ + "\\save" + std::to_string(++saves_) + ".dat"); }
+    std::vector<std::uint8_t> saved_bytes() { return SaveAs(folder_ + "\\save" + std::to_string(++saves_) + ".dat"); }
 
     // Keystrokes into a box, replacing what it holds, as the user types them.
-    void type_into(int id, const std::string& keys) {
+    void TypeInto(int id, const std::string& keys) {
         HWND box = item(id);
         SetFocus(box);
         SendMessageA(box, EM_SETSEL, 0, -1);
         for (char c : keys) SendMessageA(box, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 1);
-        pump_main_loop();
+        PumpMainLoop();
     }
     // The focus leaves a box for the tile list, as a click or Tab takes it.
-    void leave_box() {
+    void LeaveBox() {
         SetFocus(item(ui::IDC_CBO_TILE));
-        pump_main_loop();
+        PumpMainLoop();
     }
     // A mouse message to the tile picture at (x, y) of the picture.
-    void mouse_on_picture(UINT message, int x, int y, WPARAM keys) {
+    void MouseOnPicture(UINT message, int x, int y, WPARAM keys) {
         SendMessageA(item(ui::IDC_IMG_PCXFILE), message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
-        pump_main_loop();
+        PumpMainLoop();
     }
 
     int saves_ = 0;

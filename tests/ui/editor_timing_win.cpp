@@ -21,7 +21,7 @@ using namespace kvr::ui;
 
 namespace {
 
-double now_ms() {
+double NowMs() {
     static LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
 
     std::vector<double> loads;
     for (int i = 0; i < rounds * 5; ++i) {
-        const double start = now_ms();
+        const double start = NowMs();
         if (!Load_File(window, data)) return 1;
-        loads.push_back(now_ms() - start);
+        loads.push_back(NowMs() - start);
         pump();
     }
 
@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (int tile = 1; tile <= 59; ++tile) {
             const int t = tile % 59;  // tile 0 is selected after the load: start at 1, end at 0
-            const double start = now_ms();
+            const double start = NowMs();
             // What the user's pick does: the list selects, then tells the window.
             SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(t), 0);
             SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_CBO_TILE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-            const double placed = now_ms();
+            const double placed = NowMs();
             RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-            const double shown = now_ms();
+            const double shown = NowMs();
             choices.push_back(placed - start);
             painted.push_back(shown - start);
             pump();
@@ -103,16 +103,16 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (int t = 0; t < 59; ++t) {
             const std::string path = tile_picture_path(tiles, t);
-            const double start = now_ms();
+            const double start = NowMs();
             PictureBox_LoadFile(picture, path.c_str());
             PictureBox_SetScale(picture, 200.0f);
-            pictures.push_back(now_ms() - start);
-            const double plain = now_ms();
+            pictures.push_back(NowMs() - start);
+            const double plain = NowMs();
             for (int i = 0; i < 64; ++i) {
                 HWND marker = GetDlgItem(window, IDC_OBJECT0 + i);
                 Marker_SetPlace(marker, {static_cast<float>(300 - 4 * i), static_cast<float>(300 - 4 * t)});
             }
-            moves.push_back(now_ms() - plain);
+            moves.push_back(NowMs() - plain);
             pump();
         }
     }

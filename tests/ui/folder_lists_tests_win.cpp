@@ -10,8 +10,8 @@
 
 #include "tests/ui/controls_support_win.h"
 
-using controls_test::capture_client;
-using controls_test::make_parent;
+using controls_test::CaptureClient;
+using controls_test::MakeParent;
 using controls_test::pump;
 using namespace kvr::ui;
 
@@ -27,7 +27,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::vector<std::string> split_at_backslashes(const std::string& path) {
+std::vector<std::string> SplitAtBackslashes(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
     for (char c : path) {
@@ -42,7 +42,7 @@ std::vector<std::string> split_at_backslashes(const std::string& path) {
     return parts;
 }
 
-void remove_tree(const std::string& path) {
+void RemoveTree(const std::string& path) {
     WIN32_FIND_DATAA found;
     HANDLE h = FindFirstFileA((path + "\\*").c_str(), &found);
     if (h != INVALID_HANDLE_VALUE) {
@@ -52,7 +52,7 @@ void remove_tree(const std::string& path) {
             const std::string full = path + "\\" + name;
             SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                remove_tree(full);
+                RemoveTree(full);
             } else {
                 DeleteFileA(full.c_str());
             }
@@ -62,10 +62,10 @@ void remove_tree(const std::string& path) {
     RemoveDirectoryA(path.c_str());
 }
 
-HWND inner_list(HWND dir_list) { return FindWindowExA(dir_list, nullptr, "ListBox", nullptr); }
+HWND InnerList(HWND dir_list) { return FindWindowExA(dir_list, nullptr, "ListBox", nullptr); }
 
-std::vector<Line> lines_of(HWND dir_list) {
-    HWND list = inner_list(dir_list);
+std::vector<Line> LinesOf(HWND dir_list) {
+    HWND list = InnerList(dir_list);
     std::vector<Line> out;
     const auto n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
@@ -76,7 +76,7 @@ std::vector<Line> lines_of(HWND dir_list) {
     return out;
 }
 
-int index_of(const std::vector<Line>& lines, const std::string& text) {
+int IndexOf(const std::vector<Line>& lines, const std::string& text) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].text == text) return static_cast<int>(i);
     }
@@ -84,8 +84,8 @@ int index_of(const std::vector<Line>& lines, const std::string& text) {
 }
 
 // What the user does: two clicks in quick succession on a line.
-void double_click_line(HWND dir_list, int index) {
-    HWND list = inner_list(dir_list);
+void DoubleClickLine(HWND dir_list, int index) {
+    HWND list = InnerList(dir_list);
     RECT r{};
     ASSERT_NE(SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)), LB_ERR);
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -108,7 +108,7 @@ protected:
         ASSERT_NE(GetLongPathNameA(temp, long_temp, MAX_PATH), 0u);
         base_ = std::string(long_temp) + "kvr_dirs_" + std::to_string(GetCurrentProcessId());
         if (base_.back() == '\\') base_.pop_back();
-        remove_tree(base_);
+        RemoveTree(base_);
         tiles_ = base_ + "\\Tiles";
         for (const std::string& d : {base_, tiles_, tiles_ + "\\beta", tiles_ + "\\Alpha", tiles_ + "\\gamma",
                                      tiles_ + "\\gamma\\Sub"}) {
@@ -118,19 +118,19 @@ protected:
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(f, INVALID_HANDLE_VALUE);
         CloseHandle(f);
-        parent_ = make_parent(true);
+        parent_ = MakeParent(true);
         dirs_ = CreateDirList(parent_, 41, 8, 8, 249, 400);
         ASSERT_NE(dirs_, nullptr);
     }
     void TearDown() override {
         DestroyWindow(parent_);
         SetCurrentDirectoryA(old_cwd_.c_str());
-        remove_tree(base_);
+        RemoveTree(base_);
     }
     // The lines the list must show for `folder` (below the test's base) and its sub-folders.
-    void expect_tree(const std::string& folder, const std::vector<std::string>& subfolders) {
-        const std::vector<std::string> parts = split_at_backslashes(folder);
-        const std::vector<Line> got = lines_of(dirs_);
+    void ExpectTree(const std::string& folder, const std::vector<std::string>& subfolders) {
+        const std::vector<std::string> parts = SplitAtBackslashes(folder);
+        const std::vector<Line> got = LinesOf(dirs_);
         ASSERT_EQ(got.size(), parts.size() + subfolders.size()) << folder;
         // The root with its backslash at level 0, then each folder one level deeper. The
         // ancestors above the test's base are compared without regard to case.
@@ -146,7 +146,7 @@ protected:
             EXPECT_EQ(line.level, static_cast<int>(parts.size())) << line.text;
         }
         // The current folder is the selected line.
-        EXPECT_EQ(SendMessageA(inner_list(dirs_), LB_GETCURSEL, 0, 0), static_cast<LRESULT>(parts.size() - 1));
+        EXPECT_EQ(SendMessageA(InnerList(dirs_), LB_GETCURSEL, 0, 0), static_cast<LRESULT>(parts.size() - 1));
     }
 
     std::string old_cwd_;
@@ -203,7 +203,7 @@ TEST_F(FolderListsTest, ShowsTheFolderTreeSortedWithoutCase) {
     EXPECT_EQ(lower(DirList_GetPath(dirs_)), lower(tiles_));
     EXPECT_EQ(DirList_GetPath(dirs_).substr(DirList_GetPath(dirs_).size() - 6), "\\Tiles");
     // Folders only, never files; "Alpha" before "beta" before "gamma".
-    expect_tree(tiles_, {"Alpha", "beta", "gamma"});
+    ExpectTree(tiles_, {"Alpha", "beta", "gamma"});
 }
 
 TEST_F(FolderListsTest, PathIsNormalisedToTheDisksSpelling) {
@@ -228,7 +228,7 @@ TEST_F(FolderListsTest, PathIsNormalisedToTheDisksSpelling) {
 TEST_F(FolderListsTest, RootKeepsItsBackslash) {
     ASSERT_TRUE(DirList_SetPath(dirs_, "c:\\"));
     EXPECT_EQ(DirList_GetPath(dirs_), "C:\\");
-    const std::vector<Line> lines = lines_of(dirs_);
+    const std::vector<Line> lines = LinesOf(dirs_);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "C:\\");
     EXPECT_EQ(lines[0].level, 0);
@@ -241,44 +241,44 @@ TEST_F(FolderListsTest, RootKeepsItsBackslash) {
         }
     }
     EXPECT_TRUE(windows);
-    EXPECT_EQ(SendMessageA(inner_list(dirs_), LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(InnerList(dirs_), LB_GETCURSEL, 0, 0), 0);
 }
 
 TEST_F(FolderListsTest, DoubleClickOpensSubfoldersAndAncestors) {
     ASSERT_TRUE(DirList_SetPath(dirs_, tiles_));
     const std::string tiles = DirList_GetPath(dirs_);
 
-    double_click_line(dirs_, index_of(lines_of(dirs_), "gamma"));
+    DoubleClickLine(dirs_, IndexOf(LinesOf(dirs_), "gamma"));
     EXPECT_EQ(DirList_GetPath(dirs_), tiles + "\\gamma");
-    expect_tree(tiles_ + "\\gamma", {"Sub"});
+    ExpectTree(tiles_ + "\\gamma", {"Sub"});
 
-    double_click_line(dirs_, index_of(lines_of(dirs_), "Sub"));
+    DoubleClickLine(dirs_, IndexOf(LinesOf(dirs_), "Sub"));
     EXPECT_EQ(DirList_GetPath(dirs_), tiles + "\\gamma\\Sub");
-    expect_tree(tiles_ + "\\gamma\\Sub", {});
+    ExpectTree(tiles_ + "\\gamma\\Sub", {});
 
     // Back up to the "Tiles" line, an ancestor.
-    double_click_line(dirs_, index_of(lines_of(dirs_), "Tiles"));
+    DoubleClickLine(dirs_, IndexOf(LinesOf(dirs_), "Tiles"));
     EXPECT_EQ(DirList_GetPath(dirs_), tiles);
-    expect_tree(tiles_, {"Alpha", "beta", "gamma"});
+    ExpectTree(tiles_, {"Alpha", "beta", "gamma"});
 
     // The root line opens the drive's root.
-    double_click_line(dirs_, 0);
+    DoubleClickLine(dirs_, 0);
     EXPECT_EQ(DirList_GetPath(dirs_), tiles.substr(0, 3));
 }
 
 TEST_F(FolderListsTest, EnterOpensTheSelectedLine) {
     ASSERT_TRUE(DirList_SetPath(dirs_, tiles_));
     const std::string tiles = DirList_GetPath(dirs_);
-    HWND list = inner_list(dirs_);
+    HWND list = InnerList(dirs_);
     SetFocus(list);
-    SendMessageA(list, LB_SETCURSEL, index_of(lines_of(dirs_), "Alpha"), 0);
+    SendMessageA(list, LB_SETCURSEL, IndexOf(LinesOf(dirs_), "Alpha"), 0);
     // Moving the selection alone opens nothing.
     pump();
     EXPECT_EQ(DirList_GetPath(dirs_), tiles);
     PostMessageA(list, WM_KEYDOWN, VK_RETURN, 1);
     pump();
     EXPECT_EQ(DirList_GetPath(dirs_), tiles + "\\Alpha");
-    expect_tree(tiles_ + "\\Alpha", {});
+    ExpectTree(tiles_ + "\\Alpha", {});
     // The list box asks for Enter, so a dialog would not take it for its default button.
     MSG enter{list, WM_KEYDOWN, VK_RETURN, 1, 0, {0, 0}};
     EXPECT_TRUE(SendMessageA(list, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter)) & DLGC_WANTMESSAGE);
@@ -287,7 +287,7 @@ TEST_F(FolderListsTest, EnterOpensTheSelectedLine) {
 TEST_F(FolderListsTest, RefusesWhatItCannotShowAndKeepsTheOldFolder) {
     ASSERT_TRUE(DirList_SetPath(dirs_, tiles_));
     const std::string before = DirList_GetPath(dirs_);
-    const std::vector<Line> lines_before = lines_of(dirs_);
+    const std::vector<Line> lines_before = LinesOf(dirs_);
     std::string unused_drive;
     const DWORD mask = GetLogicalDrives();
     for (char d = 'q'; d >= 'e'; --d) {
@@ -309,7 +309,7 @@ TEST_F(FolderListsTest, RefusesWhatItCannotShowAndKeepsTheOldFolder) {
     for (const std::string& path : refused) {
         EXPECT_FALSE(DirList_SetPath(dirs_, path)) << path;
         EXPECT_EQ(DirList_GetPath(dirs_), before) << path;
-        const std::vector<Line> now = lines_of(dirs_);
+        const std::vector<Line> now = LinesOf(dirs_);
         ASSERT_EQ(now.size(), lines_before.size()) << path;
         for (std::size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i].text, lines_before[i].text) << path;
     }
@@ -335,9 +335,9 @@ TEST_F(FolderListsTest, AFolderGoneSinceListingIsDroppedOnOpening) {
     ASSERT_TRUE(DirList_SetPath(dirs_, tiles_));
     const std::string tiles = DirList_GetPath(dirs_);
     ASSERT_TRUE(RemoveDirectoryA((tiles_ + "\\beta").c_str()));
-    double_click_line(dirs_, index_of(lines_of(dirs_), "beta"));
+    DoubleClickLine(dirs_, IndexOf(LinesOf(dirs_), "beta"));
     EXPECT_EQ(DirList_GetPath(dirs_), tiles);
-    expect_tree(tiles_, {"Alpha", "gamma"});
+    ExpectTree(tiles_, {"Alpha", "gamma"});
 }
 
 TEST_F(FolderListsTest, HiddenFoldersAreLeftOut) {
@@ -351,7 +351,7 @@ TEST_F(FolderListsTest, HiddenFoldersAreLeftOut) {
     if (!(secret & FILE_ATTRIBUTE_HIDDEN)) expected.push_back("secret");  // the disk keeps no such flag
     if (!(dot & FILE_ATTRIBUTE_HIDDEN)) expected.insert(expected.begin(), ".dot");
     ASSERT_TRUE(DirList_SetPath(dirs_, tiles_));
-    expect_tree(tiles_, expected);
+    ExpectTree(tiles_, expected);
     // A hidden folder can still be shown when asked for by name.
     EXPECT_TRUE(DirList_SetPath(dirs_, hidden));
 }
@@ -362,7 +362,7 @@ TEST_F(FolderListsTest, StartsAtTheCurrentDirectory) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(lower(DirList_GetPath(second)), lower(tiles_));
     // In the editor's 81-pixel list the current folder's line is in sight.
-    HWND list = inner_list(second);
+    HWND list = InnerList(second);
     RECT client{};
     GetClientRect(list, &client);
     RECT line{};
@@ -377,7 +377,7 @@ TEST_F(FolderListsTest, TakesTheFontAndDrawsItsLines) {
     HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
     SendMessageA(dirs_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(dirs_, WM_GETFONT, 0, 0)), font);
-    HWND list = inner_list(dirs_);
+    HWND list = InnerList(dirs_);
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)), font);
     HDC dc = GetDC(list);
     HGDIOBJ old = SelectObject(dc, font);
@@ -389,7 +389,7 @@ TEST_F(FolderListsTest, TakesTheFontAndDrawsItsLines) {
 
     // The selected (current) line's text sits on the highlight colour, folder glyphs are
     // drawn in yellow, and the text in the window-text colour.
-    const controls_test::Capture c = capture_client(list);
+    const controls_test::Capture c = CaptureClient(list);
     const std::uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT);
     const auto to_rgb = [](COLORREF c) { return std::uint32_t{GetRValue(c)} << 16 | GetGValue(c) << 8 | GetBValue(c); };
     int highlighted = 0;

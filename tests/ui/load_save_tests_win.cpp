@@ -11,7 +11,7 @@ using namespace kvr::ui;
 
 namespace {
 
-ObjectTable table_a() {
+ObjectTable TableA() {
     ObjectTable table;
     table.object(0, 0) = {5, 10, 100, 120, true};
     table.object(0, 1) = {17, 20, 30, 40, true};
@@ -27,7 +27,7 @@ ObjectTable table_a() {
     return table;
 }
 
-ObjectTable table_b() {
+ObjectTable TableB() {
     ObjectTable table;
     table.object(0, 0) = {41, 0, 10, 10, true};
     table.object(7, 2) = {3, 3, 3, 3, true};
@@ -42,14 +42,14 @@ ObjectTable parsed(const std::vector<std::uint8_t>& image) {
     return table;
 }
 
-std::vector<std::uint8_t> bytes_of(const std::string& path) {
+std::vector<std::uint8_t> BytesOf(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    EXPECT_TRUE(read_file(path, bytes)) << path;
+    EXPECT_TRUE(ReadFileBytes(path, bytes)) << path;
     return bytes;
 }
 
-std::string text_of(const std::string& path) {
-    const auto bytes = bytes_of(path);
+std::string TextOf(const std::string& path) {
+    const auto bytes = BytesOf(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -78,7 +78,7 @@ using LoadSave = EditorTest;
 }  // namespace
 
 TEST_F(LoadSave, FirstLoadAsksNoQuestionAndUsesTheLoadDialog) {
-    ASSERT_TRUE(write_file(data_path_, file_image(table_a())));
+    ASSERT_TRUE(WriteFileBytes(data_path_, FileImage(TableA())));
     MessageBoxAnswers boxes(IDCANCEL);
     DialogAnswers dialogs({data_path_});
     click(IDC_CMD_LOAD);
@@ -91,14 +91,14 @@ TEST_F(LoadSave, FirstLoadAsksNoQuestionAndUsesTheLoadDialog) {
     EXPECT_EQ(r.file_name, "KVR_ZPL.dat");
     EXPECT_EQ(r.default_extension, "dat");
     EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableA())));
     EXPECT_EQ(CommonDialogFilter(r.filter), std::string("KVR_ZPL.DAT\0kvr_zpl*.dat\0\0", 26));
 }
 
 TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
     const std::string b_path = folder_ + "\\kvr_zpl_b.dat";
-    ASSERT_TRUE(write_file(b_path, file_image(table_b())));
-    load(table_a());
+    ASSERT_TRUE(WriteFileBytes(b_path, FileImage(TableB())));
+    load(TableA());
     const ObjectTable loaded_a = MainWindow_GetTable(window_);
 
     {  // Cancel: no dialog at all, nothing changes.
@@ -122,7 +122,7 @@ TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
         click(IDC_CMD_LOAD);
         EXPECT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Load File"}));
-        EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_b())));
+        EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableB())));
         // The dialog starts with the name chosen last.
         EXPECT_EQ(dialogs.asked[0].file_name, data_path_);
     }
@@ -135,60 +135,60 @@ TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
         EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Save As", "Load File"}));
         EXPECT_EQ(dialogs.asked[0].kind, FileDialogKind::Save);
         EXPECT_EQ(dialogs.asked[0].filter, "KVR_ZPL.DAT|kvr_zpl*.dat");
-        ObjectTable b = parsed(file_image(table_b()));
-        EXPECT_EQ(bytes_of(saved), build_save_image(b));
+        ObjectTable b = parsed(FileImage(TableB()));
+        EXPECT_EQ(BytesOf(saved), build_save_image(b));
         EXPECT_EQ(MainWindow_GetTable(window_), loaded_a);
     }
 }
 
 TEST_F(LoadSave, CancelledLoadDialogChangesNothing) {
-    load(table_a());
-    choose_tile(4);
-    mouse_up_on_marker(1, WM_RBUTTONUP);
+    load(TableA());
+    ChooseTile(4);
+    MouseUpOnMarker(1, WM_RBUTTONUP);
     const ObjectTable before = MainWindow_GetTable(window_);
     MessageBoxAnswers boxes(IDNO);
     DialogAnswers dialogs({""});
     click(IDC_CMD_LOAD);
     EXPECT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(MainWindow_GetTable(window_), before);
-    EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
-    EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 1);
+    EXPECT_EQ(ListSelection(IDC_CBO_TILE), 4);
+    EXPECT_EQ(SpinValue(IDC_UPD_CURROBJECT), 1);
     EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
 }
 
 TEST_F(LoadSave, LoadReturnsToTileZeroObjectZero) {
-    load(table_a());
-    choose_tile(4);
-    mouse_up_on_marker(5, WM_RBUTTONUP);
-    ASSERT_EQ(spin_value(IDC_UPD_CURROBJECT), 5);
+    load(TableA());
+    ChooseTile(4);
+    MouseUpOnMarker(5, WM_RBUTTONUP);
+    ASSERT_EQ(SpinValue(IDC_UPD_CURROBJECT), 5);
     MessageBoxAnswers boxes(IDNO);
-    load(table_b(), folder_ + "\\kvr_zpl_b.dat");
-    EXPECT_EQ(list_selection(IDC_CBO_TILE), 0);
+    load(TableB(), folder_ + "\\kvr_zpl_b.dat");
+    EXPECT_EQ(ListSelection(IDC_CBO_TILE), 0);
     EXPECT_EQ(text(IDC_TXT_CURROBJECT), "0");
-    EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 0);
-    EXPECT_EQ(list_selection(IDC_CBO_OBJECTTYPE), 41);
-    EXPECT_EQ(marker_size(0), 10);
-    EXPECT_EQ(marker_size(5), 4);
+    EXPECT_EQ(SpinValue(IDC_UPD_CURROBJECT), 0);
+    EXPECT_EQ(ListSelection(IDC_CBO_OBJECTTYPE), 41);
+    EXPECT_EQ(MarkerSize(0), 10);
+    EXPECT_EQ(MarkerSize(5), 4);
 }
 
 TEST_F(LoadSave, ReloadFromAnotherSlotOfTileZeroKeepsTheFile) {
     // Loading while slot 5 of tile 0 is the current object must not write slot 0's type and
     // in-use flag into slot 5 on the way (Show_Object's handlers act on the current object).
-    load(table_a());
-    mouse_up_on_marker(5, WM_RBUTTONUP);
-    ASSERT_EQ(spin_value(IDC_UPD_CURROBJECT), 5);
+    load(TableA());
+    MouseUpOnMarker(5, WM_RBUTTONUP);
+    ASSERT_EQ(SpinValue(IDC_UPD_CURROBJECT), 5);
     MessageBoxAnswers boxes(IDNO);
-    load_file_by_command(data_path_);
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
+    LoadFileByCommand(data_path_);
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableA())));
     EXPECT_EQ(MainWindow_GetTable(window_).object(0, 5).type, 58);
 }
 
 TEST_F(LoadSave, UnreadableFileIsReportedAndChangesNothing) {
     const std::string short_path = folder_ + "\\kvr_zpl_short.dat";
-    ASSERT_TRUE(write_file(short_path, std::vector<std::uint8_t>(1000, 7)));
+    ASSERT_TRUE(WriteFileBytes(short_path, std::vector<std::uint8_t>(1000, 7)));
     {
         MessageBoxAnswers boxes(IDOK);
-        load_file_by_command(short_path);
+        LoadFileByCommand(short_path);
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_NE(boxes.boxes[0].text.find(short_path), std::string::npos) << boxes.boxes[0].text;
         EXPECT_NE(boxes.boxes[0].text.find("1000 bytes"), std::string::npos) << boxes.boxes[0].text;
@@ -199,42 +199,42 @@ TEST_F(LoadSave, UnreadableFileIsReportedAndChangesNothing) {
     EXPECT_FALSE(IsWindowVisible(item(IDC_IMG_PCXFILE)));
     EXPECT_EQ(MainWindow_GetTable(window_), ObjectTable{});
 
-    load(table_a());
-    choose_tile(4);
+    load(TableA());
+    ChooseTile(4);
     const ObjectTable before = MainWindow_GetTable(window_);
     {
         MessageBoxAnswers boxes({IDNO, IDOK});
-        load_file_by_command(folder_ + "\\missing.dat");
+        LoadFileByCommand(folder_ + "\\missing.dat");
         ASSERT_EQ(boxes.boxes.size(), 2u);
         EXPECT_NE(boxes.boxes[1].text.find("cannot be opened"), std::string::npos) << boxes.boxes[1].text;
     }
     EXPECT_EQ(MainWindow_GetTable(window_), before);
-    EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
+    EXPECT_EQ(ListSelection(IDC_CBO_TILE), 4);
 }
 
 TEST_F(LoadSave, ALongFileIsReadUpToTheEndOfTheLayoutOnly) {
     // Bytes after the layout are ignored however many there are: only the layout's bytes are
     // read, so even a file far larger than a data file loads its table.
-    std::vector<std::uint8_t> image = file_image(table_a());
+    std::vector<std::uint8_t> image = FileImage(TableA());
     image.resize(std::size_t{20} * 1024 * 1024, 0xEE);
     const std::string long_path = folder_ + "\\kvr_zpl_long.dat";
-    ASSERT_TRUE(write_file(long_path, image));
-    load_file_by_command(long_path);
+    ASSERT_TRUE(WriteFileBytes(long_path, image));
+    LoadFileByCommand(long_path);
     ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableA())));
 }
 
 TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
-    load(table_a());
+    load(TableA());
     // Edits through the window: slot 1 of tile 0 taken out of use; slot 9 (empty) put in use.
-    mouse_up_on_marker(1, WM_RBUTTONUP);
+    MouseUpOnMarker(1, WM_RBUTTONUP);
     click(IDC_CHK_INUSE);
-    mouse_up_on_marker(9, WM_RBUTTONUP);
+    MouseUpOnMarker(9, WM_RBUTTONUP);
     click(IDC_CHK_INUSE);
     ASSERT_TRUE(MainWindow_GetTable(window_).object(0, 9).in_use);
-    choose_tile(4);
-    mouse_up_on_marker(63, WM_RBUTTONUP);
-    choose_type(70);
+    ChooseTile(4);
+    MouseUpOnMarker(63, WM_RBUTTONUP);
+    ChooseObjectType(70);
 
     const std::string saved = folder_ + "\\kvr_zpl_saved.dat";
     MessageBoxAnswers boxes(IDOK);
@@ -244,7 +244,7 @@ TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
     EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Save As"}));
     EXPECT_EQ(dialogs.asked[0].default_extension, "dat");
 
-    const std::vector<std::uint8_t> file = bytes_of(saved);
+    const std::vector<std::uint8_t> file = BytesOf(saved);
     ASSERT_EQ(file.size(), 303260u);
     auto at = [&](int tile, size_t offset) { return file[static_cast<size_t>(tile) * 5140 + offset]; };
     // Tile 0: slots 0, 5 and the all-zero slot 9 (slot 1 dropped): count 3.
@@ -272,27 +272,27 @@ TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
     EXPECT_FALSE(MainWindow_GetTable(window_).object(4, 63).in_use);
     EXPECT_FALSE(MainWindow_GetTable(window_).object(0, 2).in_use);
     EXPECT_EQ(MainWindow_GetTable(window_).object(0, 1).type, 58);
-    EXPECT_EQ(list_selection(IDC_CBO_TILE), 0);
+    EXPECT_EQ(ListSelection(IDC_CBO_TILE), 0);
     EXPECT_EQ(text(IDC_TXT_CURROBJECT), "0");
-    EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 0);
+    EXPECT_EQ(SpinValue(IDC_UPD_CURROBJECT), 0);
 }
 
 TEST_F(LoadSave, SavingAPackedFileReproducesItByteForByte) {
-    ObjectTable packed = table_a();
+    ObjectTable packed = TableA();
     const std::vector<std::uint8_t> original = build_save_image(packed);
-    ASSERT_TRUE(write_file(data_path_, original));
-    load_file_by_command(data_path_);
-    mouse_up_on_marker(2, WM_RBUTTONUP);  // any view: the save does not depend on it
+    ASSERT_TRUE(WriteFileBytes(data_path_, original));
+    LoadFileByCommand(data_path_);
+    MouseUpOnMarker(2, WM_RBUTTONUP);  // any view: the save does not depend on it
     {
         DialogAnswers dialogs({folder_ + "\\copy.dat"});
         click(IDC_CMD_SAVE);
     }
-    EXPECT_EQ(bytes_of(folder_ + "\\copy.dat"), original);
+    EXPECT_EQ(BytesOf(folder_ + "\\copy.dat"), original);
     {  // Over the file itself.
         DialogAnswers dialogs({data_path_});
         click(IDC_CMD_SAVE);
     }
-    EXPECT_EQ(bytes_of(data_path_), original);
+    EXPECT_EQ(BytesOf(data_path_), original);
     // No temporary file is left behind.
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder_ + "\\*.tmp").c_str(), &found);
@@ -301,27 +301,27 @@ TEST_F(LoadSave, SavingAPackedFileReproducesItByteForByte) {
 }
 
 TEST_F(LoadSave, SaveFromSlotFiveOfTileZeroReadsBackWhatItWrote) {
-    ObjectTable packed = table_a();
-    ASSERT_TRUE(write_file(data_path_, build_save_image(packed)));
-    load_file_by_command(data_path_);
-    mouse_up_on_marker(2, WM_RBUTTONUP);  // slot 2 of the packed tile 0 (the former slot 5)
-    ASSERT_EQ(spin_value(IDC_UPD_CURROBJECT), 2);
+    ObjectTable packed = TableA();
+    ASSERT_TRUE(WriteFileBytes(data_path_, build_save_image(packed)));
+    LoadFileByCommand(data_path_);
+    MouseUpOnMarker(2, WM_RBUTTONUP);  // slot 2 of the packed tile 0 (the former slot 5)
+    ASSERT_EQ(SpinValue(IDC_UPD_CURROBJECT), 2);
     const std::string saved = folder_ + "\\again.dat";
     DialogAnswers dialogs({saved});
     click(IDC_CMD_SAVE);
-    const auto file = bytes_of(saved);
+    const auto file = BytesOf(saved);
     EXPECT_EQ(MainWindow_GetTable(window_), parsed(file));
     EXPECT_EQ(MainWindow_GetTable(window_).object(0, 2).type, 58);
 }
 
 TEST_F(LoadSave, FailedSaveLeavesTheOldFileAndTheTable) {
-    load(table_a());
-    choose_type(33);
+    load(TableA());
+    ChooseObjectType(33);
     const ObjectTable before = MainWindow_GetTable(window_);
     const std::vector<std::uint8_t> old_bytes = {'o', 'l', 'd'};
 
     const std::string read_only = folder_ + "\\kvr_zpl_ro.dat";
-    ASSERT_TRUE(write_file(read_only, old_bytes));
+    ASSERT_TRUE(WriteFileBytes(read_only, old_bytes));
     ASSERT_TRUE(SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
     {
         MessageBoxAnswers boxes(IDOK);
@@ -332,9 +332,9 @@ TEST_F(LoadSave, FailedSaveLeavesTheOldFileAndTheTable) {
         EXPECT_NE(boxes.boxes[0].text.find("read-only"), std::string::npos) << boxes.boxes[0].text;
         EXPECT_TRUE(boxes.boxes[0].stop_icon);
     }
-    EXPECT_EQ(bytes_of(read_only), old_bytes);
+    EXPECT_EQ(BytesOf(read_only), old_bytes);
     EXPECT_EQ(MainWindow_GetTable(window_), before);
-    EXPECT_EQ(list_selection(IDC_CBO_OBJECTTYPE), 33);
+    EXPECT_EQ(ListSelection(IDC_CBO_OBJECTTYPE), 33);
 
     const std::string nowhere = folder_ + "\\no such folder\\kvr_zpl.dat";
     {
@@ -344,7 +344,7 @@ TEST_F(LoadSave, FailedSaveLeavesTheOldFileAndTheTable) {
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_NE(boxes.boxes[0].text.find(nowhere), std::string::npos) << boxes.boxes[0].text;
     }
-    EXPECT_FALSE(file_exists(nowhere));
+    EXPECT_FALSE(FileExists(nowhere));
     EXPECT_EQ(MainWindow_GetTable(window_), before);
 
     // Yes in the save question with a save that fails: the load does not go on over the edits.
@@ -360,22 +360,22 @@ TEST_F(LoadSave, FailedSaveLeavesTheOldFileAndTheTable) {
 }
 
 TEST_F(LoadSave, CancelledSaveDialogWritesNothing) {
-    load(table_a());
-    const auto before_bytes = bytes_of(data_path_);
+    load(TableA());
+    const auto before_bytes = BytesOf(data_path_);
     MessageBoxAnswers boxes(IDOK);
     DialogAnswers dialogs({""});
     click(IDC_CMD_SAVE);
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(bytes_of(data_path_), before_bytes);
+    EXPECT_EQ(BytesOf(data_path_), before_bytes);
     EXPECT_EQ(MainWindow_GetTable(window_), parsed(before_bytes));
 }
 
 TEST_F(LoadSave, ExitRemembersThePictureFolderWithoutAQuestion) {
-    load(table_a());
+    load(TableA());
     // An edit taken back again leaves nothing unsaved, so no question (unsaved edits get the
     // save question: unsaved_edits_tests_win.cpp).
-    choose_type(40);
-    choose_type(5);
+    ChooseObjectType(40);
+    ChooseObjectType(5);
     HWND dir = item(IDC_DIR_PCX);
     ASSERT_TRUE(DirList_SetPath(dir, folder_));
     const std::string shown = DirList_GetPath(dir);
@@ -384,7 +384,7 @@ TEST_F(LoadSave, ExitRemembersThePictureFolderWithoutAQuestion) {
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(MainWindow(), nullptr);
     EXPECT_FALSE(IsWindow(window_));
-    EXPECT_EQ(text_of(folder_ + "\\pcxdir.txt"), "\"" + shown + "\"\r\n");
+    EXPECT_EQ(TextOf(folder_ + "\\pcxdir.txt"), "\"" + shown + "\"\r\n");
     EXPECT_EQ(lstrcmpiA(shown.c_str(), folder_.c_str()), 0);
     // The program ends: its message loop gets WM_QUIT.
     MSG quit;
@@ -400,13 +400,13 @@ TEST_F(StartUp, RemembersTheFolderOfPcxDir) {
         << DirList_GetPath(item(IDC_DIR_PCX));
     // Unquoted, after blanks, up to a comma: the same folder.
     DestroyWindow(window_);
-    drop_quit_message();
-    ASSERT_TRUE(write_file(folder_ + "\\pcxdir.txt",
+    DropQuitMessage();
+    ASSERT_TRUE(WriteFileBytes(folder_ + "\\pcxdir.txt",
                            [&] {
                                const std::string line = "   " + folder_ + ",ignored\r\n";
                                return std::vector<std::uint8_t>(line.begin(), line.end());
                            }()));
-    create_window();
+    MakeMainWindow();
     EXPECT_EQ(lstrcmpiA(DirList_GetPath(item(IDC_DIR_PCX)).c_str(), folder_.c_str()), 0);
     // Nothing else happened: no file, nothing enabled, the picture hidden.
     EXPECT_FALSE(MainWindow_IsFileLoaded(window_));
@@ -428,13 +428,13 @@ TEST_F(StartUp, FallsBackToTheDriveRoot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DestroyWindow(window_);
-        drop_quit_message();
+        DropQuitMessage();
         DeleteFileA((folder_ + "\\pcxdir.txt").c_str());
         if (!c.content.empty()) {
-            ASSERT_TRUE(write_file(folder_ + "\\pcxdir.txt", std::vector<std::uint8_t>(c.content.begin(), c.content.end())));
+            ASSERT_TRUE(WriteFileBytes(folder_ + "\\pcxdir.txt", std::vector<std::uint8_t>(c.content.begin(), c.content.end())));
         }
         MessageBoxAnswers boxes(IDOK);
-        create_window();
+        MakeMainWindow();
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_EQ(lstrcmpiA(DirList_GetPath(item(IDC_DIR_PCX)).c_str(), root.c_str()), 0)
             << DirList_GetPath(item(IDC_DIR_PCX));
@@ -444,7 +444,7 @@ TEST_F(StartUp, FallsBackToTheDriveRoot) {
 // --- the real common dialog ----------------------------------------------------------------
 
 TEST_F(LoadSave, RealOpenDialogLoadsTheChosenFile) {
-    ASSERT_TRUE(write_file(data_path_, file_image(table_a())));
+    ASSERT_TRUE(WriteFileBytes(data_path_, FileImage(TableA())));
     std::string title, initial_name, filter_shown;
     ModalAnswerer answer([&](HWND dialog) {
         char buffer[MAX_PATH] = {};
@@ -463,7 +463,7 @@ TEST_F(LoadSave, RealOpenDialogLoadsTheChosenFile) {
     EXPECT_EQ(initial_name, "KVR_ZPL.dat");
     EXPECT_EQ(filter_shown, "KVR_ZPL.DAT");
     EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(table_a())));
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableA())));
 }
 
 // --- KVR_ZPL.exe FILE ------------------------------------------------------------------------
@@ -475,7 +475,7 @@ struct FoundWindow {
     HWND window;
 };
 
-BOOL CALLBACK find_editor(HWND window, LPARAM param) {
+BOOL CALLBACK FindEditor(HWND window, LPARAM param) {
     auto* found = reinterpret_cast<FoundWindow*>(param);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -491,14 +491,14 @@ BOOL CALLBACK find_editor(HWND window, LPARAM param) {
 }  // namespace
 
 TEST(ProgramStart, LoadsTheFileOnItsCommandLine) {
-    const std::string folder = fresh_folder("ProgramStart");
+    const std::string folder = FreshFolder("ProgramStart");
     const std::string tiles = folder + "\\tiles";
     CreateDirectoryA(tiles.c_str(), nullptr);
-    for (int t = 0; t < 59; ++t) ASSERT_TRUE(write_file(tiles + "\\" + tile_picture_file_name(t), tile_picture(t)));
+    for (int t = 0; t < 59; ++t) ASSERT_TRUE(WriteFileBytes(tiles + "\\" + tile_picture_file_name(t), TilePicture(t)));
     ASSERT_TRUE(write_pcxdir_file(folder + "\\pcxdir.txt", tiles));
-    ASSERT_TRUE(write_file(folder + "\\KVR_ZPL.DAT", file_image(table_a())));
+    ASSERT_TRUE(WriteFileBytes(folder + "\\KVR_ZPL.DAT", FileImage(TableA())));
     const std::string exe = folder + "\\KVR_ZPL.exe";
-    ASSERT_TRUE(CopyFileA(wine_path(KVR_BINARY_DIR "/editor/ui/KVR_ZPL.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(WinePath(KVR_BINARY_DIR "/editor/ui/KVR_ZPL.exe").c_str(), exe.c_str(), FALSE));
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -509,7 +509,7 @@ TEST(ProgramStart, LoadsTheFileOnItsCommandLine) {
     FoundWindow found = {process.dwProcessId, nullptr};
     HWND tile_list = nullptr;
     for (int i = 0; i < 300; ++i) {
-        if (!found.window) EnumWindows(find_editor, reinterpret_cast<LPARAM>(&found));
+        if (!found.window) EnumWindows(FindEditor, reinterpret_cast<LPARAM>(&found));
         if (found.window) {
             tile_list = GetDlgItem(found.window, IDC_CBO_TILE);
             if (tile_list && SendMessageA(tile_list, CB_GETCURSEL, 0, 0) == 0) break;
@@ -520,10 +520,10 @@ TEST(ProgramStart, LoadsTheFileOnItsCommandLine) {
     ASSERT_NE(found.window, nullptr);
     EXPECT_EQ(SendMessageA(tile_list, CB_GETCURSEL, 0, 0), 0);
     // Tile 0 with its markers: slot 1 at (8 + 60 - 2, 8 + 80 - 2), slot 0 selected.
-    const RECT slot1 = child_rect(GetDlgItem(found.window, IDC_OBJECT0 + 1));
+    const RECT slot1 = ChildRect(GetDlgItem(found.window, IDC_OBJECT0 + 1));
     EXPECT_EQ(slot1.left, 66);
     EXPECT_EQ(slot1.top, 86);
-    const RECT slot0 = child_rect(GetDlgItem(found.window, IDC_OBJECT0));
+    const RECT slot0 = ChildRect(GetDlgItem(found.window, IDC_OBJECT0));
     EXPECT_EQ(slot0.right - slot0.left, 10);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(found.window, IDC_IMG_PCXFILE)));
     char shown[16] = {};
@@ -542,7 +542,7 @@ TEST(ProgramStart, LoadsTheFileOnItsCommandLine) {
     EXPECT_EQ(code, 0u);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    const auto remembered = text_of(folder + "\\pcxdir.txt");
+    const auto remembered = TextOf(folder + "\\pcxdir.txt");
     EXPECT_EQ(remembered.substr(remembered.size() - 2), "\r\n");
     EXPECT_EQ(lstrcmpiA(remembered.c_str(), ("\"" + tiles + "\"\r\n").c_str()), 0) << remembered;
 }

@@ -24,7 +24,7 @@ namespace {
 class MainWindowLayout : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         window_ = CreateMainWindow(GetModuleHandleA(nullptr), MainWindowOptions{folder_});
         ASSERT_NE(window_, nullptr);
         ShowWindow(window_, SW_SHOW);
@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         SetFileDialogAnswerer({});
         if (MainWindow()) DestroyWindow(MainWindow());
-        drop_quit_message();
+        DropQuitMessage();
     }
     HWND item(int id) const { return GetDlgItem(window_, id); }
 
@@ -41,7 +41,7 @@ protected:
     HWND window_ = nullptr;
 };
 
-std::string class_of(HWND window) {
+std::string ClassOf(HWND window) {
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
     return name;
@@ -105,12 +105,12 @@ TEST_F(MainWindowLayout, EveryControlAtItsPlaceWithItsTextAndState) {
         HWND control = item(e.id);
         ASSERT_NE(control, nullptr);
         if (e.window_class) {
-            EXPECT_EQ(class_of(control), e.window_class);
+            EXPECT_EQ(ClassOf(control), e.window_class);
         }
         if (e.text) {
             EXPECT_EQ(GetControlText(control), e.text);
         }
-        const RECT r = child_rect(control);
+        const RECT r = ChildRect(control);
         EXPECT_EQ(r.left, e.left);
         EXPECT_EQ(r.top, e.top);
         EXPECT_EQ(r.right - r.left, e.width);
@@ -198,7 +198,7 @@ TEST_F(MainWindowLayout, AccessKeysPressTheirButtons) {
         m.wParam = static_cast<WPARAM>(letter);
         m.lParam = 1 | (1 << 29);  // Alt held
         if (!HandleMainWindowMessage(m)) DispatchMessageA(&m);
-        pump_messages();
+        PumpMessages();
     };
     alt('l');
     ASSERT_EQ(asked.size(), 1u);
@@ -215,19 +215,19 @@ TEST_F(MainWindowLayout, MarkersAreOutOfSightWithTheirPictures) {
     for (int i = 0; i < 64; ++i) {
         HWND marker = item(IDC_OBJECT0 + i);
         ASSERT_NE(marker, nullptr) << i;
-        const RECT r = child_rect(marker);
+        const RECT r = ChildRect(marker);
         EXPECT_EQ(r.right - r.left, 4) << i;
         EXPECT_EQ(r.bottom - r.top, 4) << i;
         EXPECT_GE(r.top, client.bottom) << i;  // below the visible client area
         EXPECT_TRUE(GetWindowLongA(marker, GWL_STYLE) & WS_VISIBLE) << i;
         EXPECT_EQ(GetWindowLongA(marker, GWL_STYLE) & WS_BORDER, 0) << i;
     }
-    const RECT sel = child_rect(item(IDC_OBJECTSEL));
+    const RECT sel = ChildRect(item(IDC_OBJECTSEL));
     EXPECT_EQ(sel.left, 8);
     EXPECT_EQ(sel.top, 736);
     EXPECT_EQ(sel.right - sel.left, 10);
     EXPECT_EQ(sel.bottom - sel.top, 10);
-    const RECT unsel = child_rect(item(IDC_OBJECTUNSEL));
+    const RECT unsel = ChildRect(item(IDC_OBJECTUNSEL));
     EXPECT_EQ(unsel.left, 24);
     EXPECT_EQ(unsel.top, 736);
     EXPECT_EQ(unsel.right - unsel.left, 4);
@@ -236,7 +236,7 @@ TEST_F(MainWindowLayout, MarkersAreOutOfSightWithTheirPictures) {
 
 TEST_F(MainWindowLayout, MarkerPixelsAreRedOnTheWindowBackground) {
     const std::uint32_t red = 0xFF0000;
-    const std::uint32_t background = rgb_of(GetSysColor(COLOR_WINDOW));
+    const std::uint32_t background = RgbOf(GetSysColor(COLOR_WINDOW));
     ASSERT_NE(background, red);
     struct Holder {
         int id;
@@ -244,7 +244,7 @@ TEST_F(MainWindowLayout, MarkerPixelsAreRedOnTheWindowBackground) {
     } holders[] = {{IDC_OBJECTSEL, true}, {IDC_OBJECTUNSEL, false}, {IDC_OBJECT0, false}, {IDC_OBJECT0 + 63, false}};
     for (const Holder& h : holders) {
         const int size = h.selected ? 10 : 4;
-        const auto pixels = client_pixels(item(h.id), size, size);
+        const auto pixels = ClientPixels(item(h.id), size, size);
         int red_count = 0;
         for (int y = 0; y < size; ++y) {
             for (int x = 0; x < size; ++x) {
@@ -261,7 +261,7 @@ TEST_F(MainWindowLayout, PictureIsHiddenWithItsPlace) {
     HWND picture = item(IDC_IMG_PCXFILE);
     ASSERT_NE(picture, nullptr);
     EXPECT_FALSE(IsWindowVisible(picture));
-    const RECT r = child_rect(picture);
+    const RECT r = ChildRect(picture);
     EXPECT_EQ(r.left, 8);
     EXPECT_EQ(r.top, 8);
     EXPECT_EQ(r.right - r.left, 512);
@@ -273,7 +273,7 @@ TEST_F(MainWindowLayout, PictureIsHiddenWithItsPlace) {
 }
 
 TEST(ProgramFile, VersionBlockNamesTheProduct) {
-    const std::string exe = wine_path(KVR_BINARY_DIR "/editor/ui/KVR_ZPL.exe");
+    const std::string exe = WinePath(KVR_BINARY_DIR "/editor/ui/KVR_ZPL.exe");
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &handle);
     ASSERT_GT(size, 0u) << exe;

@@ -17,12 +17,12 @@
 #include "tests/ui/controls_support_win.h"
 
 using controls_test::Capture;
-using controls_test::capture_client;
-using controls_test::capture_from;
-using controls_test::make_parent;
+using controls_test::CaptureClient;
+using controls_test::CaptureFrom;
+using controls_test::MakeParent;
 using controls_test::pump;
 using controls_test::received;
-using controls_test::wine_path;
+using controls_test::WinePath;
 using namespace kvr::ui;
 
 namespace {
@@ -57,7 +57,7 @@ void put16(std::vector<std::uint8_t>& out, std::size_t at, int v) {
     out[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
 
-std::vector<std::uint8_t> encode_pcx8(const TestPicture& p) {
+std::vector<std::uint8_t> EncodePcx8(const TestPicture& p) {
     std::vector<std::uint8_t> out(128, 0);
     out[0] = 10;  // manufacturer
     out[1] = 5;   // version with a 256-colour palette
@@ -94,7 +94,7 @@ std::vector<std::uint8_t> encode_pcx8(const TestPicture& p) {
 // What a box of `width` × `height` must show: `colour(x, y)` of a picture of `pw` × `ph`
 // pixels, each covering factor × factor screen pixels, white elsewhere.
 template <typename Colour>
-Capture expected_view(int width, int height, int pw, int ph, int factor, Colour colour) {
+Capture ExpectedView(int width, int height, int pw, int ph, int factor, Colour colour) {
     Capture c;
     c.width = width;
     c.height = height;
@@ -127,7 +127,7 @@ std::string difference(const Capture& got, const Capture& want) {
 }
 
 // The reference rendering of a shared test picture, as netpbm made it at build time (P5 or P6).
-bool read_pnm(const std::string& path, int& width, int& height, std::vector<std::uint32_t>& pixels) {
+bool ReadPnm(const std::string& path, int& width, int& height, std::vector<std::uint32_t>& pixels) {
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int maxval = 0;
@@ -150,7 +150,7 @@ bool read_pnm(const std::string& path, int& width, int& height, std::vector<std:
 class PictureBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        parent_ = make_parent(false);
+        parent_ = MakeParent(false);
         ASSERT_NE(parent_, nullptr);
         box_ = CreatePictureBox(parent_, kBoxId, 8, 8, 64, 48);
         ASSERT_NE(box_, nullptr);
@@ -159,7 +159,7 @@ protected:
         DestroyWindow(parent_);
         for (const std::string& f : files_) DeleteFileA(f.c_str());
     }
-    std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::string WriteFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         char dir[MAX_PATH];
         GetTempPathA(MAX_PATH, dir);
         const std::string path = std::string(dir) + "kvr_picture_" + std::to_string(GetCurrentProcessId()) + "_" + name;
@@ -169,7 +169,7 @@ protected:
         return path;
     }
     Capture expected(const TestPicture& p, int factor) const {
-        return expected_view(64, 48, p.width, p.height, factor, [&](int x, int y) { return p.colour(x, y); });
+        return ExpectedView(64, 48, p.width, p.height, factor, [&](int x, int y) { return p.colour(x, y); });
     }
 
     HWND parent_ = nullptr;
@@ -188,8 +188,8 @@ TEST_F(PictureBoxTest, StartsHiddenWhiteAndEmpty) {
     EXPECT_EQ(rc.top, 8);
     EXPECT_EQ(rc.right - rc.left, 64);
     EXPECT_EQ(rc.bottom - rc.top, 48);
-    const Capture c = capture_client(box_);
-    EXPECT_EQ(difference(c, expected_view(64, 48, 0, 0, 1, [](int, int) { return 0u; })), "");
+    const Capture c = CaptureClient(box_);
+    EXPECT_EQ(difference(c, ExpectedView(64, 48, 0, 0, 1, [](int, int) { return 0u; })), "");
     // A second registration is harmless.
     EXPECT_TRUE(RegisterPictureBoxClass(GetModuleHandleA(nullptr)));
 }
@@ -197,9 +197,9 @@ TEST_F(PictureBoxTest, StartsHiddenWhiteAndEmpty) {
 TEST_F(PictureBoxTest, ShowsThePictureAtTheTopLeftOnWhite) {
     const TestPicture p;
     std::string reason = "untouched";
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("a.pcx", encode_pcx8(p)).c_str(), &reason));
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("a.pcx", EncodePcx8(p)).c_str(), &reason));
     EXPECT_EQ(reason, "untouched");
-    EXPECT_EQ(difference(capture_client(box_), expected(p, 1)), "");
+    EXPECT_EQ(difference(CaptureClient(box_), expected(p, 1)), "");
     // The editor puts a backslash after the folder even when the folder (a drive's root)
     // already ends with one.
     std::string doubled = files_.back();
@@ -209,21 +209,21 @@ TEST_F(PictureBoxTest, ShowsThePictureAtTheTopLeftOnWhite) {
 
 TEST_F(PictureBoxTest, At200PercentEachPicturePixelCovers2x2) {
     const TestPicture p;
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("a.pcx", encode_pcx8(p)).c_str()));
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("a.pcx", EncodePcx8(p)).c_str()));
     PictureBox_SetScale(box_, 200.0f);
-    EXPECT_EQ(difference(capture_client(box_), expected(p, 2)), "");
+    EXPECT_EQ(difference(CaptureClient(box_), expected(p, 2)), "");
     // Back to 100 % and up to 300 %.
     PictureBox_SetScale(box_, 100.0f);
-    EXPECT_EQ(difference(capture_client(box_), expected(p, 1)), "");
+    EXPECT_EQ(difference(CaptureClient(box_), expected(p, 1)), "");
     PictureBox_SetScale(box_, 300.0f);
-    EXPECT_EQ(difference(capture_client(box_), expected(p, 3)), "");
+    EXPECT_EQ(difference(CaptureClient(box_), expected(p, 3)), "");
 }
 
 TEST_F(PictureBoxTest, ScaleSetBeforeLoadingStays) {
     const TestPicture p;
     PictureBox_SetScale(box_, 200.0f);
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("a.pcx", encode_pcx8(p)).c_str()));
-    EXPECT_EQ(difference(capture_client(box_), expected(p, 2)), "");
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("a.pcx", EncodePcx8(p)).c_str()));
+    EXPECT_EQ(difference(CaptureClient(box_), expected(p, 2)), "");
 }
 
 TEST_F(PictureBoxTest, FractionalScaleCoversTheRoundedArea) {
@@ -233,9 +233,9 @@ TEST_F(PictureBoxTest, FractionalScaleCoversTheRoundedArea) {
     p.height = 4;
     p.indices.assign(16, 0);
     for (std::size_t i = 0; i < 16; ++i) p.indices[i] = static_cast<std::uint8_t>(i % 3);
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("f.pcx", encode_pcx8(p)).c_str()));
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("f.pcx", EncodePcx8(p)).c_str()));
     PictureBox_SetScale(box_, 150.0f);
-    const Capture c = capture_client(box_);
+    const Capture c = CaptureClient(box_);
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             const bool covered = x < 6 && y < 6;
@@ -254,12 +254,12 @@ TEST_F(PictureBoxTest, FractionalScaleCoversTheRoundedArea) {
 
 TEST_F(PictureBoxTest, ScalesOutsideTheRangeAreIgnored) {
     const TestPicture p;
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("a.pcx", encode_pcx8(p)).c_str()));
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("a.pcx", EncodePcx8(p)).c_str()));
     PictureBox_SetScale(box_, 200.0f);
     for (float bad : {0.0f, -200.0f, 0.5f, 5000.0f, std::numeric_limits<float>::quiet_NaN(),
                       std::numeric_limits<float>::infinity()}) {
         PictureBox_SetScale(box_, bad);
-        EXPECT_EQ(difference(capture_client(box_), expected(p, 2)), "") << bad;
+        EXPECT_EQ(difference(CaptureClient(box_), expected(p, 2)), "") << bad;
     }
 }
 
@@ -267,19 +267,19 @@ TEST_F(PictureBoxTest, SharedTestPictureAt200PercentMatchesItsReference) {
     int w = 0;
     int h = 0;
     std::vector<std::uint32_t> ref;
-    ASSERT_TRUE(read_pnm(wine_path(KVR_GMARBLES_REFERENCE), w, h, ref)) << KVR_GMARBLES_REFERENCE;
+    ASSERT_TRUE(ReadPnm(WinePath(KVR_GMARBLES_REFERENCE), w, h, ref)) << KVR_GMARBLES_REFERENCE;
     ASSERT_EQ(w, 141);
     ASSERT_EQ(h, 99);
     HWND big = CreatePictureBox(parent_, kBoxId + 1, 8, 8, 512, 512);
-    ASSERT_TRUE(PictureBox_LoadFile(big, wine_path(KVR_SHARED_TESTDATA "/pcx/gmarbles.pcx").c_str()));
+    ASSERT_TRUE(PictureBox_LoadFile(big, WinePath(KVR_SHARED_TESTDATA "/pcx/gmarbles.pcx").c_str()));
     PictureBox_SetScale(big, 200.0f);
-    const Capture want = expected_view(512, 512, w, h, 2, [&](int x, int y) { return ref[static_cast<std::size_t>(y) * w + x]; });
-    EXPECT_EQ(difference(capture_client(big), want), "");
+    const Capture want = ExpectedView(512, 512, w, h, 2, [&](int x, int y) { return ref[static_cast<std::size_t>(y) * w + x]; });
+    EXPECT_EQ(difference(CaptureClient(big), want), "");
 }
 
 TEST_F(PictureBoxTest, DemoTileFillsTheEditorsView) {
     // A 256 × 256 tile at 200 % covers the editor's 512 × 512 view exactly.
-    const std::string tile = wine_path(KVR_DEMO_DIR "/tiles/bnField8.pcx");
+    const std::string tile = WinePath(KVR_DEMO_DIR "/tiles/bnField8.pcx");
     std::ifstream in(tile, std::ios::binary);
     ASSERT_TRUE(in) << "no demo tiles at " << KVR_DEMO_DIR << " (the native build makes them)";
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -291,17 +291,17 @@ TEST_F(PictureBoxTest, DemoTileFillsTheEditorsView) {
     HWND view = CreatePictureBox(parent_, kBoxId + 1, 8, 8, 512, 512);
     ASSERT_TRUE(PictureBox_LoadFile(view, tile.c_str()));
     PictureBox_SetScale(view, 200.0f);
-    const Capture want = expected_view(512, 512, 256, 256, 2, [&](int x, int y) {
+    const Capture want = ExpectedView(512, 512, 256, 256, 2, [&](int x, int y) {
         return image.pixels[static_cast<std::size_t>(y) * 256 + x];
     });
-    EXPECT_EQ(difference(capture_client(view), want), "");
+    EXPECT_EQ(difference(CaptureClient(view), want), "");
 }
 
 TEST_F(PictureBoxTest, MissingFileFailsAndKeepsThePicture) {
     const TestPicture p;
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("a.pcx", encode_pcx8(p)).c_str()));
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("a.pcx", EncodePcx8(p)).c_str()));
     PictureBox_SetScale(box_, 200.0f);
-    const Capture before = capture_client(box_);
+    const Capture before = CaptureClient(box_);
     ASSERT_EQ(difference(before, expected(p, 2)), "");
 
     char dir[MAX_PATH];
@@ -311,12 +311,12 @@ TEST_F(PictureBoxTest, MissingFileFailsAndKeepsThePicture) {
         std::string reason;
         EXPECT_FALSE(PictureBox_LoadFile(box_, missing.c_str(), &reason)) << missing;
         EXPECT_FALSE(reason.empty()) << missing;
-        EXPECT_EQ(capture_client(box_), before) << missing;
+        EXPECT_EQ(CaptureClient(box_), before) << missing;
     }
     EXPECT_FALSE(PictureBox_LoadFile(box_, nullptr));
     // A folder is no picture either.
     EXPECT_FALSE(PictureBox_LoadFile(box_, dir));
-    EXPECT_EQ(capture_client(box_), before);
+    EXPECT_EQ(CaptureClient(box_), before);
     // No message box of its own: nothing but our windows in this thread.
     pump();
     EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr);
@@ -324,9 +324,9 @@ TEST_F(PictureBoxTest, MissingFileFailsAndKeepsThePicture) {
 
 TEST_F(PictureBoxTest, CorruptFileFailsAndKeepsThePicture) {
     const TestPicture p;
-    const std::vector<std::uint8_t> good = encode_pcx8(p);
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("a.pcx", good).c_str()));
-    const Capture before = capture_client(box_);
+    const std::vector<std::uint8_t> good = EncodePcx8(p);
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("a.pcx", good).c_str()));
+    const Capture before = CaptureClient(box_);
 
     const std::string text = "this is not a picture at all\r\n";
     std::vector<std::uint8_t> cut(good.begin(), good.begin() + 100);  // inside the header
@@ -334,10 +334,10 @@ TEST_F(PictureBoxTest, CorruptFileFailsAndKeepsThePicture) {
                                                std::vector<std::uint8_t>{}};
     for (std::size_t i = 0; i < bad.size(); ++i) {
         std::string reason;
-        EXPECT_FALSE(PictureBox_LoadFile(box_, write_file("bad" + std::to_string(i) + ".pcx", bad[i]).c_str(), &reason))
+        EXPECT_FALSE(PictureBox_LoadFile(box_, WriteFileBytes("bad" + std::to_string(i) + ".pcx", bad[i]).c_str(), &reason))
             << i;
         EXPECT_FALSE(reason.empty()) << i;
-        EXPECT_EQ(capture_client(box_), before) << i;
+        EXPECT_EQ(CaptureClient(box_), before) << i;
     }
 }
 
@@ -347,12 +347,12 @@ TEST_F(PictureBoxTest, LoadingReplacesThePicture) {
     big.height = 6;
     big.indices.assign(60, 4);
     TestPicture small;
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("big.pcx", encode_pcx8(big)).c_str()));
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("big.pcx", EncodePcx8(big)).c_str()));
     PictureBox_SetScale(box_, 200.0f);
-    ASSERT_EQ(difference(capture_client(box_), expected(big, 2)), "");
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("small.pcx", encode_pcx8(small)).c_str()));
+    ASSERT_EQ(difference(CaptureClient(box_), expected(big, 2)), "");
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("small.pcx", EncodePcx8(small)).c_str()));
     // The smaller picture leaves white where the bigger one was.
-    EXPECT_EQ(difference(capture_client(box_), expected(small, 2)), "");
+    EXPECT_EQ(difference(CaptureClient(box_), expected(small, 2)), "");
 }
 
 TEST_F(PictureBoxTest, NotAPictureControl) {
@@ -366,10 +366,10 @@ TEST_F(PictureBoxTest, NotAPictureControl) {
 
 TEST_F(PictureBoxTest, PaintsOnScreenWithSiblingsAboveKept) {
     DestroyWindow(parent_);
-    parent_ = make_parent(true);
+    parent_ = MakeParent(true);
     box_ = CreatePictureBox(parent_, kBoxId, 8, 8, 64, 48);
     const TestPicture p;
-    ASSERT_TRUE(PictureBox_LoadFile(box_, write_file("a.pcx", encode_pcx8(p)).c_str()));
+    ASSERT_TRUE(PictureBox_LoadFile(box_, WriteFileBytes("a.pcx", EncodePcx8(p)).c_str()));
     PictureBox_SetScale(box_, 200.0f);
     // A 4 × 4 black marker above the picture, as the editor's object markers lie.
     WNDCLASSA black{};
@@ -387,7 +387,7 @@ TEST_F(PictureBoxTest, PaintsOnScreenWithSiblingsAboveKept) {
     UpdateWindow(box_);
     pump();
 
-    Capture got = capture_from(box_, true);
+    Capture got = CaptureFrom(box_, true);
     Capture want = expected(p, 2);
     for (int y = 2; y < 6; ++y) {
         for (int x = 4; x < 8; ++x) want.pixels[static_cast<std::size_t>(y) * want.width + x] = 0;

@@ -44,19 +44,19 @@ bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE;
 class ReplaceFromMainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fresh_folder(std::string("replace_") +
+        folder_ = FreshFolder(std::string("replace_") +
                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         const std::string tiles = folder_ + "\\tiles";
         CreateDirectoryA(tiles.c_str(), nullptr);
         for (int tile : {0, kTile}) {
-            const auto picture = make_pcx(64, 64, [](int x, int y) { return static_cast<std::uint8_t>((x ^ y) & 1); },
+            const auto picture = MakePcx(64, 64, [](int x, int y) { return static_cast<std::uint8_t>((x ^ y) & 1); },
                                           {0xFFFFFF, 0x008000});
-            ASSERT_TRUE(write_file(tiles + "\\" + tile_picture_file_name(tile), picture));
+            ASSERT_TRUE(WriteFileBytes(tiles + "\\" + tile_picture_file_name(tile), picture));
         }
         ASSERT_TRUE(write_pcxdir_file(folder_ + "\\" + kPcxDirFileName, tiles));
         ObjectTable file = FileTable();
         data_file_ = folder_ + "\\KVR_ZPL.DAT";
-        ASSERT_TRUE(write_file(data_file_, kvr::build_save_image(file)));
+        ASSERT_TRUE(WriteFileBytes(data_file_, kvr::build_save_image(file)));
 
         window_ = CreateMainWindow(GetModuleHandleA(nullptr), MainWindowOptions{folder_});
         ASSERT_NE(window_, nullptr);
@@ -71,7 +71,7 @@ protected:
     void TearDown() override {
         SetFileDialogAnswerer({});
         if (MainWindow()) DestroyWindow(MainWindow());
-        drop_quit_message();
+        DropQuitMessage();
         EXPECT_EQ(ReplaceDialogWindow(), nullptr) << "the dialog goes with its owner";
     }
     HWND item(int id) const { return GetDlgItem(window_, id); }
@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(ReplaceFromMainWindow, ActsOnTheChosenTileWithoutRedrawingTheWindow) {
-    const RECT marker2_before = child_rect(marker(2));
+    const RECT marker2_before = ChildRect(marker(2));
     ClickReplace({[&](HWND dialog) {
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), window_);
         EXPECT_FALSE(IsWindowEnabled(window_));
@@ -108,7 +108,7 @@ TEST_F(ReplaceFromMainWindow, ActsOnTheChosenTileWithoutRedrawingTheWindow) {
 
     // The window goes on showing the values from before the pass...
     EXPECT_EQ(GetListSelection(item(IDC_CBO_OBJECTTYPE)), 51);
-    EXPECT_TRUE(SameRect(marker2_before, child_rect(marker(2))));
+    EXPECT_TRUE(SameRect(marker2_before, ChildRect(marker(2))));
     // ...until an object is chosen again.
     SetSpinValue(item(IDC_UPD_CURROBJECT), 2);
     PumpFor(20);
@@ -117,7 +117,7 @@ TEST_F(ReplaceFromMainWindow, ActsOnTheChosenTileWithoutRedrawingTheWindow) {
 }
 
 TEST_F(ReplaceFromMainWindow, DeletedObjectsKeepTheirMarkersUntilTheTileIsChosenAgain) {
-    const RECT marker2_before = child_rect(marker(2));
+    const RECT marker2_before = ChildRect(marker(2));
     ClickReplace({[&](HWND dialog) {
         ChooseType(dialog, IDC_CBO_FIND, 51);
         Click(dialog, IDC_CHK_DELETE);
@@ -126,14 +126,14 @@ TEST_F(ReplaceFromMainWindow, DeletedObjectsKeepTheirMarkersUntilTheTileIsChosen
     EXPECT_FALSE(MainWindow_GetTable(window_).object(kTile, 2).in_use);
     EXPECT_EQ(MainWindow_GetTable(window_).object(kTile, 2).x, 80);
     EXPECT_TRUE(MainWindow_GetTable(window_).object(0, 0).in_use) << "This Tile Only";
-    EXPECT_TRUE(SameRect(marker2_before, child_rect(marker(2))));
+    EXPECT_TRUE(SameRect(marker2_before, ChildRect(marker(2))));
     EXPECT_TRUE(IsChecked(item(IDC_CHK_INUSE))) << "the current object's fields are not refreshed";
 
     // Choosing the tile again lays the markers out from the table: slot 2 is parked.
     SetListSelection(item(IDC_CBO_TILE), 0);
     SetListSelection(item(IDC_CBO_TILE), kTile);
     PumpFor(20);
-    EXPECT_FALSE(SameRect(marker2_before, child_rect(marker(2))));
+    EXPECT_FALSE(SameRect(marker2_before, ChildRect(marker(2))));
 }
 
 TEST_F(ReplaceFromMainWindow, TheSaveAfterwardsWritesTheResultIntoTheFile) {
@@ -168,7 +168,7 @@ TEST_F(ReplaceFromMainWindow, TheSaveAfterwardsWritesTheResultIntoTheFile) {
     ObjectTable expected;
     expected.object(kTile, 0) = make_object(0, 4, 5, 6);
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(read_file(saved, bytes));
+    ASSERT_TRUE(ReadFileBytes(saved, bytes));
     EXPECT_TRUE(bytes == kvr::build_save_image(expected));
     // The save reads the file back: the window now shows tile 0, where nothing is left.
     EXPECT_EQ(GetListSelection(item(IDC_CBO_TILE)), 0);

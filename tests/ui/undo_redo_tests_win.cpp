@@ -12,7 +12,7 @@ using namespace kvr::ui;
 namespace {
 
 // Tile 0 holds its objects packed; tile 4's are not, so a save's read-back moves them.
-ObjectTable sample_table() {
+ObjectTable SampleTable() {
     ObjectTable table;
     table.object(0, 0) = {5, 10, 100, 120, true};
     table.object(0, 1) = {17, 20, 30, 40, true};
@@ -37,12 +37,12 @@ protected:
     void SetUp() override {
         EditSessionTest::SetUp();
         if (HasFatalFailure()) return;
-        load(sample_table());
+        load(SampleTable());
         file_table_ = MainWindow_GetTable(window_);
     }
     const ObjectRecord& record(int tile, int slot) const { return MainWindow_GetTable(window_).object(tile, slot); }
     // Find & Replace from the REPLACE button, its settings made as a user makes them.
-    void replace_all(int find, int replacement, bool all_tiles) {
+    void ReplaceAll(int find, int replacement, bool all_tiles) {
         DialogScript script({[=](HWND dialog) {
             ChooseType(dialog, IDC_CBO_FIND, find);
             ChooseType(dialog, IDC_CBO_REPLACE, replacement);
@@ -51,7 +51,7 @@ protected:
         }});
         click(IDC_CMD_REPLACE);
         EXPECT_TRUE(script.finished());
-        pump_main_loop();
+        PumpMainLoop();
     }
     ObjectTable file_table_;
 };
@@ -64,24 +64,24 @@ TEST_F(UndoRedo, EachKindOfUserActionIsOneStepUndoneAndRedoneExactly) {
         std::function<void()> act;
     } kinds[] = {
         {"a box value typed", [&] {
-             type_into(IDC_TXT_X, "123");
-             leave_box();
+             TypeInto(IDC_TXT_X, "123");
+             LeaveBox();
          }},
-        {"a spinner step", [&] { spin_click(IDC_UPD_Y, true); }},
-        {"an orientation spinner step", [&] { spin_click(IDC_UPD_ORIENTATION, false); }},
+        {"a spinner step", [&] { SpinClick(IDC_UPD_Y, true); }},
+        {"an orientation spinner step", [&] { SpinClick(IDC_UPD_ORIENTATION, false); }},
         {"a picture click", [&] {
-             mouse_on_picture(WM_LBUTTONDOWN, 101, 50, MK_LBUTTON);
-             mouse_on_picture(WM_LBUTTONUP, 101, 50, 0);
+             MouseOnPicture(WM_LBUTTONDOWN, 101, 50, MK_LBUTTON);
+             MouseOnPicture(WM_LBUTTONUP, 101, 50, 0);
          }},
         {"a drag", [&] {
-             mouse_on_picture(WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
-             mouse_on_picture(WM_MOUSEMOVE, 60, 70, MK_LBUTTON);
-             mouse_on_picture(WM_MOUSEMOVE, 300, 310, MK_LBUTTON);
-             mouse_on_picture(WM_LBUTTONUP, 300, 310, 0);
+             MouseOnPicture(WM_LBUTTONDOWN, 20, 20, MK_LBUTTON);
+             MouseOnPicture(WM_MOUSEMOVE, 60, 70, MK_LBUTTON);
+             MouseOnPicture(WM_MOUSEMOVE, 300, 310, MK_LBUTTON);
+             MouseOnPicture(WM_LBUTTONUP, 300, 310, 0);
          }},
-        {"a type", [&] { choose_type(40); }},
+        {"a type", [&] { ChooseObjectType(40); }},
         {"the in-use box", [&] { click(IDC_CHK_INUSE); }},
-        {"a Replace All on every tile", [&] { replace_all(17, 33, true); }},
+        {"a Replace All on every tile", [&] { ReplaceAll(17, 33, true); }},
     };
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.what);
@@ -104,39 +104,39 @@ TEST_F(UndoRedo, EachKindOfUserActionIsOneStepUndoneAndRedoneExactly) {
 }
 
 TEST_F(UndoRedo, AnUndoShowsTheTileAndObjectItTouched) {
-    choose_tile(4);
-    mouse_up_on_marker(7, WM_RBUTTONUP);
-    type_into(IDC_TXT_X, "90");
-    leave_box();
+    ChooseTile(4);
+    MouseUpOnMarker(7, WM_RBUTTONUP);
+    TypeInto(IDC_TXT_X, "90");
+    LeaveBox();
     ASSERT_EQ(record(4, 7).x, 90);
-    choose_tile(0);
-    mouse_up_on_marker(1, WM_RBUTTONUP);
+    ChooseTile(0);
+    MouseUpOnMarker(1, WM_RBUTTONUP);
 
     undo();
     EXPECT_EQ(record(4, 7).x, 60);
-    EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
-    EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 7);
+    EXPECT_EQ(ListSelection(IDC_CBO_TILE), 4);
+    EXPECT_EQ(SpinValue(IDC_UPD_CURROBJECT), 7);
     EXPECT_EQ(text(IDC_TXT_CURROBJECT), "7");
     EXPECT_EQ(text(IDC_TXT_X), "60");
     EXPECT_EQ(text(IDC_TXT_Y), "70");
-    EXPECT_EQ(list_selection(IDC_CBO_OBJECTTYPE), 51);
+    EXPECT_EQ(ListSelection(IDC_CBO_OBJECTTYPE), 51);
     EXPECT_TRUE(IsChecked(item(IDC_CHK_INUSE)));
     // The selected marker of slot 7 where its object was, the others in their places.
-    EXPECT_EQ(marker_size(7), 10);
-    EXPECT_EQ(marker_place(7).x, 8 + 120 - 2 - 3);
-    EXPECT_EQ(marker_place(7).y, 8 + 140 - 2 - 3);
-    EXPECT_EQ(marker_size(5), 4);
-    EXPECT_EQ(marker_place(5).x, 8 + 10 - 2);
-    EXPECT_EQ(marker_size(1), 4);
+    EXPECT_EQ(MarkerSize(7), 10);
+    EXPECT_EQ(MarkerPlace(7).x, 8 + 120 - 2 - 3);
+    EXPECT_EQ(MarkerPlace(7).y, 8 + 140 - 2 - 3);
+    EXPECT_EQ(MarkerSize(5), 4);
+    EXPECT_EQ(MarkerPlace(5).x, 8 + 10 - 2);
+    EXPECT_EQ(MarkerSize(1), 4);
 
     // Shown from another tile and object again, the redo goes back there.
-    choose_tile(9);
+    ChooseTile(9);
     redo();
     EXPECT_EQ(record(4, 7).x, 90);
-    EXPECT_EQ(list_selection(IDC_CBO_TILE), 4);
-    EXPECT_EQ(spin_value(IDC_UPD_CURROBJECT), 7);
+    EXPECT_EQ(ListSelection(IDC_CBO_TILE), 4);
+    EXPECT_EQ(SpinValue(IDC_UPD_CURROBJECT), 7);
     EXPECT_EQ(text(IDC_TXT_X), "90");
-    EXPECT_EQ(marker_place(7).x, 8 + 180 - 2 - 3);
+    EXPECT_EQ(MarkerPlace(7).x, 8 + 180 - 2 - 3);
     // Neither the undo nor the redo was a step of its own: the history is the one edit.
     undo();
     undo();
@@ -145,8 +145,8 @@ TEST_F(UndoRedo, AnUndoShowsTheTileAndObjectItTouched) {
 
 TEST_F(UndoRedo, KeysAndSystemMenuEntries) {
     bool enabled = true;
-    const UINT undo_id = system_menu_item(window_, "Undo");
-    const UINT redo_id = system_menu_item(window_, "Redo");
+    const UINT undo_id = SystemMenuItem(window_, "Undo");
+    const UINT redo_id = SystemMenuItem(window_, "Redo");
     ASSERT_NE(undo_id, 0u);
     ASSERT_NE(redo_id, 0u);
     EXPECT_LT(undo_id, 0xF000u);
@@ -157,13 +157,13 @@ TEST_F(UndoRedo, KeysAndSystemMenuEntries) {
     };
     auto menu_enabled = [&](const char* name) {
         open_menu();
-        system_menu_item(window_, name, &enabled);
+        SystemMenuItem(window_, name, &enabled);
         return enabled;
     };
     EXPECT_FALSE(menu_enabled("Undo"));
     EXPECT_FALSE(menu_enabled("Redo"));
 
-    choose_type(40);
+    ChooseObjectType(40);
     EXPECT_TRUE(menu_enabled("Undo"));
     EXPECT_FALSE(menu_enabled("Redo"));
     SendMessageA(window_, WM_SYSCOMMAND, undo_id, 0);
@@ -174,60 +174,60 @@ TEST_F(UndoRedo, KeysAndSystemMenuEntries) {
     EXPECT_EQ(record(0, 0).type, 40);
 
     SetFocus(window_);
-    press_with_ctrl(window_, 'Z');
+    PressWithCtrl(window_, 'Z');
     EXPECT_EQ(record(0, 0).type, 5);
-    press_with_ctrl(window_, 'Z', true);  // Ctrl+Shift+Z
+    PressWithCtrl(window_, 'Z', true);  // Ctrl+Shift+Z
     EXPECT_EQ(record(0, 0).type, 40);
-    press_with_ctrl(window_, 'Z');
+    PressWithCtrl(window_, 'Z');
     EXPECT_EQ(record(0, 0).type, 5);
-    press_with_ctrl(window_, 'Y');
+    PressWithCtrl(window_, 'Y');
     EXPECT_EQ(record(0, 0).type, 40);
-    EXPECT_EQ(list_selection(IDC_CBO_OBJECTTYPE), 40);
+    EXPECT_EQ(ListSelection(IDC_CBO_OBJECTTYPE), 40);
 }
 
 TEST_F(UndoRedo, CtrlZWhileTypingUndoesTheTypingNotTheTable) {
-    choose_type(40);
-    type_into(IDC_TXT_X, "77");
+    ChooseObjectType(40);
+    TypeInto(IDC_TXT_X, "77");
     ASSERT_EQ(record(0, 0).x, 77);
     ASSERT_EQ(GetFocus(), item(IDC_TXT_X));
 
-    press_with_ctrl(window_, 'Z');
+    PressWithCtrl(window_, 'Z');
     EXPECT_EQ(text(IDC_TXT_X), "100") << "the box's own undo";
     EXPECT_EQ(record(0, 0).x, 100);
     EXPECT_EQ(record(0, 0).type, 40) << "the type step before the typing stays";
     EXPECT_EQ(GetFocus(), item(IDC_TXT_X));
     // As in any edit box, a second Ctrl+Z takes the box's undo back...
-    press_with_ctrl(window_, 'Z');
+    PressWithCtrl(window_, 'Z');
     EXPECT_EQ(text(IDC_TXT_X), "77");
     EXPECT_EQ(record(0, 0).type, 40);
-    press_with_ctrl(window_, 'Z');
+    PressWithCtrl(window_, 'Z');
     EXPECT_EQ(record(0, 0).x, 100);
     // ...and the typing taken back leaves nothing for the editor's redo.
     redo();
     EXPECT_EQ(record(0, 0).x, 100);
 
     // Typed again and left: the typing is one step of the history now.
-    type_into(IDC_TXT_X, "88");
-    leave_box();
+    TypeInto(IDC_TXT_X, "88");
+    LeaveBox();
     undo();
     EXPECT_EQ(record(0, 0).x, 100);
     EXPECT_EQ(record(0, 0).type, 40);
     // In a box with nothing typed, Ctrl+Z is the editor's undo.
     SetFocus(item(IDC_TXT_Y));
-    press_with_ctrl(window_, 'Z');
+    PressWithCtrl(window_, 'Z');
     EXPECT_EQ(record(0, 0).type, 5);
     EXPECT_EQ(MainWindow_GetTable(window_), file_table_);
 }
 
 TEST_F(UndoRedo, LoadingStartsAnEmptyHistoryAndSavingKeepsIt) {
-    choose_type(40);
+    ChooseObjectType(40);
     saved_bytes();
     undo();
     EXPECT_EQ(record(0, 0).type, 5) << "the save kept the step";
     redo();
     {
         MessageBoxAnswers boxes(IDNO);
-        load_file_by_command(data_path_);
+        LoadFileByCommand(data_path_);
     }
     const ObjectTable loaded = MainWindow_GetTable(window_);
     undo();
@@ -237,7 +237,7 @@ TEST_F(UndoRedo, LoadingStartsAnEmptyHistoryAndSavingKeepsIt) {
 }
 
 TEST_F(UndoRedo, AtLeastAHundredStepsAreKept) {
-    for (int i = 0; i < 105; ++i) spin_click(IDC_UPD_X, true);
+    for (int i = 0; i < 105; ++i) SpinClick(IDC_UPD_X, true);
     ASSERT_EQ(record(0, 0).x, 205);
     for (int i = 0; i < 100; ++i) undo();
     EXPECT_EQ(record(0, 0).x, 105);
@@ -252,29 +252,29 @@ TEST_F(UndoRedo, ADragMovesTheMarkerAllTheWayAndIsOneStep) {
         EXPECT_EQ(record(0, 0).y, pixel_y / 2);
         EXPECT_EQ(text(IDC_TXT_X), std::to_string(pixel_x / 2));
         EXPECT_EQ(text(IDC_TXT_Y), std::to_string(pixel_y / 2));
-        EXPECT_EQ(marker_place(0).x, 8 + pixel_x - 3);
-        EXPECT_EQ(marker_place(0).y, 8 + pixel_y - 3);
+        EXPECT_EQ(MarkerPlace(0).x, 8 + pixel_x - 3);
+        EXPECT_EQ(MarkerPlace(0).y, 8 + pixel_y - 3);
     };
-    mouse_on_picture(WM_LBUTTONDOWN, 20, 31, MK_LBUTTON);
+    MouseOnPicture(WM_LBUTTONDOWN, 20, 31, MK_LBUTTON);
     expect_shown(20, 31);
-    mouse_on_picture(WM_MOUSEMOVE, 101, 50, MK_LBUTTON);
+    MouseOnPicture(WM_MOUSEMOVE, 101, 50, MK_LBUTTON);
     expect_shown(101, 50);
     // Outside the picture: its nearest edge pixel, as a click there.
-    mouse_on_picture(WM_MOUSEMOVE, -20, 700, MK_LBUTTON);
+    MouseOnPicture(WM_MOUSEMOVE, -20, 700, MK_LBUTTON);
     expect_shown(0, 511);
-    mouse_on_picture(WM_MOUSEMOVE, 301, 200, MK_LBUTTON);
-    mouse_on_picture(WM_LBUTTONUP, 301, 200, 0);
+    MouseOnPicture(WM_MOUSEMOVE, 301, 200, MK_LBUTTON);
+    MouseOnPicture(WM_LBUTTONUP, 301, 200, 0);
     expect_shown(301, 200);
     // The mouse moved with no button held moves nothing.
-    mouse_on_picture(WM_MOUSEMOVE, 40, 40, 0);
+    MouseOnPicture(WM_MOUSEMOVE, 40, 40, 0);
     expect_shown(301, 200);
     // The next press is a step of its own, even on the same object, and even when the
     // release of the drag before it never came (another window took the mouse away).
-    mouse_on_picture(WM_LBUTTONDOWN, 61, 81, MK_LBUTTON);
-    mouse_on_picture(WM_MOUSEMOVE, 71, 91, MK_LBUTTON);
+    MouseOnPicture(WM_LBUTTONDOWN, 61, 81, MK_LBUTTON);
+    MouseOnPicture(WM_MOUSEMOVE, 71, 91, MK_LBUTTON);
     ReleaseCapture();
-    mouse_on_picture(WM_LBUTTONDOWN, 81, 101, MK_LBUTTON);
-    mouse_on_picture(WM_LBUTTONUP, 81, 101, 0);
+    MouseOnPicture(WM_LBUTTONDOWN, 81, 101, MK_LBUTTON);
+    MouseOnPicture(WM_LBUTTONUP, 81, 101, 0);
     ASSERT_EQ(record(0, 0).x, 40);
     undo();
     EXPECT_EQ(record(0, 0).x, 35);
@@ -290,6 +290,6 @@ TEST_F(UndoRedo, ADragMovesTheMarkerAllTheWayAndIsOneStep) {
     undo();
     EXPECT_EQ(record(0, 0).x, 100);
     EXPECT_EQ(record(0, 0).y, 120);
-    EXPECT_EQ(marker_place(0).x, 8 + 200 - 2 - 3);
+    EXPECT_EQ(MarkerPlace(0).x, 8 + 200 - 2 - 3);
     EXPECT_EQ(saved_bytes(), image_of(file_table_));
 }

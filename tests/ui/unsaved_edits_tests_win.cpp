@@ -9,7 +9,7 @@ using namespace kvr::ui;
 
 namespace {
 
-ObjectTable sample_table() {
+ObjectTable SampleTable() {
     ObjectTable table;
     table.object(0, 0) = {5, 10, 100, 120, true};
     table.object(0, 1) = {17, 20, 30, 40, true};
@@ -19,7 +19,7 @@ ObjectTable sample_table() {
     return table;
 }
 
-ObjectTable other_table() {
+ObjectTable OtherTable() {
     ObjectTable table;
     table.object(0, 0) = {41, 0, 10, 10, true};
     table.object(7, 2) = {3, 3, 3, 3, true};
@@ -35,34 +35,34 @@ ObjectTable parsed(const std::vector<std::uint8_t>& image) {
 
 enum class Way { ExitButton, CloseBox };
 
-const char* name_of(Way way) { return way == Way::ExitButton ? "Exit button" : "close box"; }
+const char* NameOf(Way way) { return way == Way::ExitButton ? "Exit button" : "close box"; }
 
 class SaveQuestion : public EditSessionTest {
 protected:
     void SetUp() override {
         EditSessionTest::SetUp();
         if (HasFatalFailure()) return;
-        load(sample_table());
+        load(SampleTable());
     }
 
     // A fresh window over the sample file, with or without an edit (object 0's type), and
     // no "pcxdir.txt" until the program writes it again.
-    void fresh_session(bool edited) {
+    void FreshSession(bool edited) {
         if (MainWindow()) DestroyWindow(MainWindow());
-        drop_quit_message();
+        DropQuitMessage();
         ASSERT_TRUE(write_pcxdir_file(pcxdir(), tiles_));
-        create_window();
-        load(sample_table());
-        if (edited) choose_type(40);
+        MakeMainWindow();
+        load(SampleTable());
+        if (edited) ChooseObjectType(40);
         DeleteFileA(pcxdir().c_str());
     }
-    void ask_to_end(Way way) {
+    void AskToEnd(Way way) {
         if (way == Way::ExitButton) {
             click(IDC_CMD_EXIT);
         } else {
             SendMessageA(window_, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
-        pump_messages();
+        PumpMessages();
     }
     std::string pcxdir() const { return folder_ + "\\pcxdir.txt"; }
     bool ended() {
@@ -75,7 +75,7 @@ protected:
         const bool got_quit = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
         return MainWindow() == window_ && IsWindowVisible(window_) && !got_quit;
     }
-    void expect_the_question(const std::vector<SeenBox>& boxes) {
+    void ExpectTheQuestion(const std::vector<SeenBox>& boxes) {
         ASSERT_FALSE(boxes.empty());
         const SeenBox& q = boxes[0];
         EXPECT_EQ(q.text, "Do you wish to save this file?");
@@ -85,8 +85,8 @@ protected:
         EXPECT_EQ(q.default_id, IDYES);
         EXPECT_TRUE(q.stop_icon);
     }
-    ObjectTable edited_table() {
-        ObjectTable t = parsed(file_image(sample_table()));
+    ObjectTable EditedTable() {
+        ObjectTable t = parsed(FileImage(SampleTable()));
         t.object(0, 0).type = 40;
         return t;
     }
@@ -96,98 +96,98 @@ protected:
 
 TEST_F(SaveQuestion, WithoutUnsavedEditsTheProgramEndsAsBeforeWithoutAQuestion) {
     for (Way way : {Way::ExitButton, Way::CloseBox}) {
-        SCOPED_TRACE(name_of(way));
-        fresh_session(false);
+        SCOPED_TRACE(NameOf(way));
+        FreshSession(false);
         // An edit made and taken back again leaves nothing unsaved.
-        choose_type(40);
-        choose_type(5);
+        ChooseObjectType(40);
+        ChooseObjectType(5);
         MessageBoxAnswers boxes(IDCANCEL);
-        ask_to_end(way);
+        AskToEnd(way);
         EXPECT_TRUE(boxes.boxes.empty());
         EXPECT_TRUE(ended());
-        EXPECT_TRUE(file_exists(pcxdir())) << "the picture folder is remembered";
+        EXPECT_TRUE(FileExists(pcxdir())) << "the picture folder is remembered";
     }
 }
 
 TEST_F(SaveQuestion, NoEndsWithoutSaving) {
     for (Way way : {Way::ExitButton, Way::CloseBox}) {
-        SCOPED_TRACE(name_of(way));
-        fresh_session(true);
-        const auto before = file_bytes(data_path_);
+        SCOPED_TRACE(NameOf(way));
+        FreshSession(true);
+        const auto before = FileBytes(data_path_);
         MessageBoxAnswers boxes(IDNO);
         int asked = 0;
         SetFileDialogAnswerer([&](const FileDialogRequest&) {
             ++asked;
             return std::string();
         });
-        ask_to_end(way);
+        AskToEnd(way);
         SetFileDialogAnswerer({});
         EXPECT_EQ(asked, 0);
         ASSERT_EQ(boxes.boxes.size(), 1u);
-        expect_the_question(boxes.boxes);
+        ExpectTheQuestion(boxes.boxes);
         EXPECT_TRUE(ended());
-        EXPECT_TRUE(file_exists(pcxdir()));
-        EXPECT_EQ(file_bytes(data_path_), before);
+        EXPECT_TRUE(FileExists(pcxdir()));
+        EXPECT_EQ(FileBytes(data_path_), before);
     }
 }
 
 TEST_F(SaveQuestion, CancelStaysWithTheEdits) {
     for (Way way : {Way::ExitButton, Way::CloseBox}) {
-        SCOPED_TRACE(name_of(way));
-        fresh_session(true);
+        SCOPED_TRACE(NameOf(way));
+        FreshSession(true);
         MessageBoxAnswers boxes(IDCANCEL);
-        ask_to_end(way);
+        AskToEnd(way);
         ASSERT_EQ(boxes.boxes.size(), 1u);
-        expect_the_question(boxes.boxes);
+        ExpectTheQuestion(boxes.boxes);
         EXPECT_TRUE(stayed());
         EXPECT_EQ(MainWindow_GetTable(window_).object(0, 0).type, 40);
-        EXPECT_FALSE(file_exists(pcxdir())) << "the program did not end";
+        EXPECT_FALSE(FileExists(pcxdir())) << "the program did not end";
     }
 }
 
 TEST_F(SaveQuestion, YesSavesAndEndsOnlyWhenTheSaveSucceeds) {
     for (Way way : {Way::ExitButton, Way::CloseBox}) {
-        SCOPED_TRACE(name_of(way));
+        SCOPED_TRACE(NameOf(way));
         {  // Saved: the file holds the edit and the program ends.
-            fresh_session(true);
+            FreshSession(true);
             const std::string saved = folder_ + "\\saved.dat";
             MessageBoxAnswers boxes(IDYES);
             SetFileDialogAnswerer([&](const FileDialogRequest& r) {
                 EXPECT_EQ(r.title, "Save As");
                 return saved;
             });
-            ask_to_end(way);
+            AskToEnd(way);
             SetFileDialogAnswerer({});
             ASSERT_EQ(boxes.boxes.size(), 1u);
-            EXPECT_EQ(file_bytes(saved), image_of(edited_table()));
+            EXPECT_EQ(FileBytes(saved), image_of(EditedTable()));
             EXPECT_TRUE(ended());
-            EXPECT_TRUE(file_exists(pcxdir()));
+            EXPECT_TRUE(FileExists(pcxdir()));
         }
         {  // The save fails: its error, and the program stays with the edits.
-            fresh_session(true);
+            FreshSession(true);
             const std::string read_only = folder_ + "\\read_only.dat";
-            ASSERT_TRUE(write_file(read_only, {'o', 'l', 'd'}));
+            ASSERT_TRUE(WriteFileBytes(read_only, {'o', 'l', 'd'}));
             ASSERT_TRUE(SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
             MessageBoxAnswers boxes({IDYES, IDOK});
             SetFileDialogAnswerer([&](const FileDialogRequest&) { return read_only; });
-            ask_to_end(way);
+            AskToEnd(way);
             SetFileDialogAnswerer({});
             ASSERT_EQ(boxes.boxes.size(), 2u);
             EXPECT_NE(boxes.boxes[1].text.find("Unable to save"), std::string::npos) << boxes.boxes[1].text;
             EXPECT_TRUE(stayed());
             EXPECT_EQ(MainWindow_GetTable(window_).object(0, 0).type, 40);
-            EXPECT_FALSE(file_exists(pcxdir()));
+            EXPECT_FALSE(FileExists(pcxdir()));
             SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
         }
         {  // The save dialog is cancelled: the program stays.
-            fresh_session(true);
+            FreshSession(true);
             MessageBoxAnswers boxes(IDYES);
             int asked = 0;
             SetFileDialogAnswerer([&](const FileDialogRequest&) {
                 ++asked;
                 return std::string();
             });
-            ask_to_end(way);
+            AskToEnd(way);
             SetFileDialogAnswerer({});
             EXPECT_EQ(boxes.boxes.size(), 1u);
             EXPECT_EQ(asked, 1);
@@ -216,10 +216,10 @@ TEST_F(SaveQuestion, TheEndOfTheSessionAsksTheSameQuestion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_session(c.edited);
+        FreshSession(c.edited);
         const std::string target = c.save_to.empty() ? std::string() : folder_ + "\\" + c.save_to;
         if (c.read_only) {
-            ASSERT_TRUE(write_file(target, {'o', 'l', 'd'}));
+            ASSERT_TRUE(WriteFileBytes(target, {'o', 'l', 'd'}));
             ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
         }
         MessageBoxAnswers boxes(c.answers);
@@ -228,18 +228,18 @@ TEST_F(SaveQuestion, TheEndOfTheSessionAsksTheSameQuestion) {
         SetFileDialogAnswerer({});
         EXPECT_EQ(answer, c.may_end);
         ASSERT_EQ(boxes.boxes.size(), c.boxes);
-        if (c.boxes > 0) expect_the_question(boxes.boxes);
+        if (c.boxes > 0) ExpectTheQuestion(boxes.boxes);
         // The session, not the program, ends the process: the window stays until then.
         EXPECT_TRUE(IsWindow(window_));
         if (!c.read_only && !target.empty()) {
-            EXPECT_EQ(file_bytes(target), image_of(edited_table()));
+            EXPECT_EQ(FileBytes(target), image_of(EditedTable()));
         }
         if (c.read_only) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
 TEST_F(SaveQuestion, ASaveLeavesNothingUnsavedAndUndoingPastItDoes) {
-    choose_type(40);
+    ChooseObjectType(40);
     saved_bytes();
     {
         MessageBoxAnswers boxes(IDCANCEL);
@@ -250,14 +250,14 @@ TEST_F(SaveQuestion, ASaveLeavesNothingUnsavedAndUndoingPastItDoes) {
     ASSERT_EQ(MainWindow_GetTable(window_).object(0, 0).type, 5);
     {
         MessageBoxAnswers boxes(IDCANCEL);
-        ask_to_end(Way::ExitButton);
+        AskToEnd(Way::ExitButton);
         EXPECT_EQ(boxes.boxes.size(), 1u);
         EXPECT_TRUE(stayed());
     }
     redo();
     {
         MessageBoxAnswers boxes(IDCANCEL);
-        ask_to_end(Way::ExitButton);
+        AskToEnd(Way::ExitButton);
         EXPECT_TRUE(boxes.boxes.empty()) << "redone up to the saved table";
         EXPECT_TRUE(ended());
     }
@@ -265,10 +265,10 @@ TEST_F(SaveQuestion, ASaveLeavesNothingUnsavedAndUndoingPastItDoes) {
 
 TEST_F(SaveQuestion, NothingLoadedNothingAsked) {
     DestroyWindow(window_);
-    drop_quit_message();
-    create_window();
+    DropQuitMessage();
+    MakeMainWindow();
     MessageBoxAnswers boxes(IDCANCEL);
-    ask_to_end(Way::CloseBox);
+    AskToEnd(Way::CloseBox);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(ended());
 }
@@ -283,10 +283,10 @@ protected:
         EditSessionTest::SetUp();
         if (HasFatalFailure()) return;
         other_path_ = folder_ + "\\kvr_zpl_other.dat";
-        ASSERT_TRUE(write_file(other_path_, file_image(other_table())));
+        ASSERT_TRUE(WriteFileBytes(other_path_, FileImage(OtherTable())));
     }
     // The name the next Save dialog starts with.
-    std::string save_dialog_name() {
+    std::string SaveDialogName() {
         std::string name;
         SetFileDialogAnswerer([&](const FileDialogRequest& r) {
             name = r.file_name;
@@ -303,29 +303,29 @@ protected:
 
 TEST_F(DroppedFiles, OneFileIsLoadedUnderItsNameWithoutAQuestionWhenNothingIsLoaded) {
     MessageBoxAnswers boxes(IDCANCEL);
-    drop_files(window_, {other_path_});
-    pump_messages();
+    DropFiles(window_, {other_path_});
+    PumpMessages();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(other_table())));
-    EXPECT_EQ(list_selection(IDC_CBO_TILE), 0);
-    EXPECT_EQ(list_selection(IDC_CBO_OBJECTTYPE), 41);
+    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(OtherTable())));
+    EXPECT_EQ(ListSelection(IDC_CBO_TILE), 0);
+    EXPECT_EQ(ListSelection(IDC_CBO_OBJECTTYPE), 41);
     EXPECT_TRUE(IsWindowEnabled(item(IDC_CMD_SAVE)));
-    EXPECT_EQ(save_dialog_name(), other_path_);
+    EXPECT_EQ(SaveDialogName(), other_path_);
 }
 
 TEST_F(DroppedFiles, AfterALoadTheSaveQuestionComesFirst) {
-    load(sample_table());
-    choose_type(40);
+    load(SampleTable());
+    ChooseObjectType(40);
     const ObjectTable edited = MainWindow_GetTable(window_);
     {  // Cancel: nothing changes.
         MessageBoxAnswers boxes(IDCANCEL);
-        drop_files(window_, {other_path_});
+        DropFiles(window_, {other_path_});
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, "Do you wish to save this file?");
         EXPECT_TRUE(boxes.boxes[0].has_yes && boxes.boxes[0].has_no && boxes.boxes[0].has_cancel);
         EXPECT_EQ(MainWindow_GetTable(window_), edited);
-        EXPECT_EQ(save_dialog_name(), data_path_);
+        EXPECT_EQ(SaveDialogName(), data_path_);
     }
     {  // Yes, and the save dialog cancelled: the edits are not loaded over.
         MessageBoxAnswers boxes(IDYES);
@@ -334,7 +334,7 @@ TEST_F(DroppedFiles, AfterALoadTheSaveQuestionComesFirst) {
             ++asked;
             return std::string();
         });
-        drop_files(window_, {other_path_});
+        DropFiles(window_, {other_path_});
         SetFileDialogAnswerer({});
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(MainWindow_GetTable(window_), edited);
@@ -343,17 +343,17 @@ TEST_F(DroppedFiles, AfterALoadTheSaveQuestionComesFirst) {
         const std::string saved = folder_ + "\\before_drop.dat";
         MessageBoxAnswers boxes(IDYES);
         SetFileDialogAnswerer([&](const FileDialogRequest&) { return saved; });
-        drop_files(window_, {other_path_});
+        DropFiles(window_, {other_path_});
         SetFileDialogAnswerer({});
-        EXPECT_EQ(file_bytes(saved), image_of(edited));
-        EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(other_table())));
-        EXPECT_EQ(save_dialog_name(), other_path_);
+        EXPECT_EQ(FileBytes(saved), image_of(edited));
+        EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(OtherTable())));
+        EXPECT_EQ(SaveDialogName(), other_path_);
     }
     {  // No: loaded straight away, also with nothing edited (as the Load command asks).
         MessageBoxAnswers boxes(IDNO);
-        drop_files(window_, {data_path_});
+        DropFiles(window_, {data_path_});
         EXPECT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(MainWindow_GetTable(window_), parsed(file_image(sample_table())));
+        EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(SampleTable())));
     }
 }
 
@@ -369,8 +369,8 @@ TEST_F(DroppedFiles, SeveralFilesOrAFolderGetAShortMessageAndChangeNothing) {
     };
     for (bool loaded : {false, true}) {
         if (loaded) {
-            load(sample_table());
-            choose_type(40);
+            load(SampleTable());
+            ChooseObjectType(40);
         }
         const ObjectTable before = MainWindow_GetTable(window_);
         for (const Case& c : cases) {
@@ -381,7 +381,7 @@ TEST_F(DroppedFiles, SeveralFilesOrAFolderGetAShortMessageAndChangeNothing) {
                 ++dialogs;
                 return std::string();
             });
-            drop_files(window_, c.paths);
+            DropFiles(window_, c.paths);
             SetFileDialogAnswerer({});
             ASSERT_EQ(boxes.boxes.size(), 1u);
             EXPECT_TRUE(boxes.boxes[0].has_ok);
@@ -397,9 +397,9 @@ TEST_F(DroppedFiles, SeveralFilesOrAFolderGetAShortMessageAndChangeNothing) {
 
 TEST_F(DroppedFiles, AFileThatCannotBeReadIsReportedAsTheLoadCommandReportsIt) {
     const std::string short_path = folder_ + "\\kvr_zpl_short.dat";
-    ASSERT_TRUE(write_file(short_path, std::vector<std::uint8_t>(1000, 7)));
+    ASSERT_TRUE(WriteFileBytes(short_path, std::vector<std::uint8_t>(1000, 7)));
     MessageBoxAnswers boxes(IDOK);
-    drop_files(window_, {short_path});
+    DropFiles(window_, {short_path});
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_NE(boxes.boxes[0].text.find("Unable to load " + short_path), std::string::npos) << boxes.boxes[0].text;
     EXPECT_FALSE(MainWindow_IsFileLoaded(window_));

@@ -5,7 +5,7 @@
 
 namespace kvr::test {
 
-std::string wine_path(const std::string& linux_path) {
+std::string WinePath(const std::string& linux_path) {
     std::string out = "Z:" + linux_path;
     for (char& c : out) {
         if (c == '/') c = '\\';
@@ -15,7 +15,7 @@ std::string wine_path(const std::string& linux_path) {
 
 namespace {
 
-void delete_tree(const std::string& folder) {
+void DeleteTree(const std::string& folder) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -25,7 +25,7 @@ void delete_tree(const std::string& folder) {
             const std::string path = folder + "\\" + name;
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                delete_tree(path);
+                DeleteTree(path);
             } else {
                 DeleteFileA(path.c_str());
             }
@@ -37,25 +37,25 @@ void delete_tree(const std::string& folder) {
 
 }  // namespace
 
-std::string fresh_folder(const std::string& name) {
-    const std::string base = wine_path(KVR_BINARY_DIR "/testtmp");
+std::string FreshFolder(const std::string& name) {
+    const std::string base = WinePath(KVR_BINARY_DIR "/testtmp");
     CreateDirectoryA(base.c_str(), nullptr);
     const std::string ui = base + "\\ui";
     CreateDirectoryA(ui.c_str(), nullptr);
     const std::string folder = ui + "\\" + name;
-    delete_tree(folder);
+    DeleteTree(folder);
     CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
 }
 
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 
-bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     bytes.clear();
@@ -66,9 +66,9 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-bool file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::vector<std::uint8_t> make_pcx(int width, int height, const std::function<std::uint8_t(int, int)>& index,
+std::vector<std::uint8_t> MakePcx(int width, int height, const std::function<std::uint8_t(int, int)>& index,
                                    const std::vector<std::uint32_t>& palette) {
     const int bytes_per_line = width + (width & 1);
     std::vector<std::uint8_t> out(128, 0);
@@ -108,7 +108,7 @@ std::vector<std::uint8_t> make_pcx(int width, int height, const std::function<st
     return out;
 }
 
-SeenBox read_message_box(HWND box) {
+SeenBox ReadMessageBox(HWND box) {
     SeenBox seen;
     char text[1024] = {};
     GetWindowTextA(box, text, sizeof text);
@@ -143,7 +143,7 @@ struct Collected {
     std::vector<HWND> windows;
 };
 
-BOOL CALLBACK collect_window(HWND window, LPARAM param) {
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
     auto* collected = reinterpret_cast<Collected*>(param);
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
@@ -169,7 +169,7 @@ void CALLBACK ModalAnswerer::on_timer(HWND, UINT, UINT_PTR, DWORD) {
 
 void ModalAnswerer::look() {
     Collected collected{&window_class_, {}};
-    EnumThreadWindows(GetCurrentThreadId(), collect_window, reinterpret_cast<LPARAM>(&collected));
+    EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&collected));
     for (HWND dialog : collected.windows) {
         if (!handled_.insert(dialog).second) continue;
         ++seen_;
@@ -180,11 +180,11 @@ void ModalAnswerer::look() {
 MessageBoxAnswers::MessageBoxAnswers(std::vector<int> b)
     : buttons(std::move(b)), answerer([this](HWND box) {
           const int button = buttons[std::min(boxes.size(), buttons.size() - 1)];
-          boxes.push_back(read_message_box(box));
+          boxes.push_back(ReadMessageBox(box));
           PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
       }) {}
 
-void pump_messages() {
+void PumpMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -196,20 +196,20 @@ void pump_messages() {
     }
 }
 
-void drop_quit_message() {
+void DropQuitMessage() {
     MSG message;
     while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
 }
 
-std::uint32_t rgb_of(COLORREF colour) {
+std::uint32_t RgbOf(COLORREF colour) {
     return (static_cast<std::uint32_t>(GetRValue(colour)) << 16) | (static_cast<std::uint32_t>(GetGValue(colour)) << 8) |
            GetBValue(colour);
 }
 
 namespace {
 
-std::vector<std::uint32_t> dib_pixels(const std::function<void(HDC)>& draw, int width, int height) {
+std::vector<std::uint32_t> DibPixels(const std::function<void(HDC)>& draw, int width, int height) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     BITMAPINFO info = {};
@@ -236,14 +236,14 @@ std::vector<std::uint32_t> dib_pixels(const std::function<void(HDC)>& draw, int 
 
 }  // namespace
 
-std::vector<std::uint32_t> client_pixels(HWND window, int width, int height) {
-    return dib_pixels(
+std::vector<std::uint32_t> ClientPixels(HWND window, int width, int height) {
+    return DibPixels(
         [&](HDC dc) { SendMessageA(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND); },
         width, height);
 }
 
-std::vector<std::uint32_t> screen_pixels(int left, int top, int width, int height) {
-    return dib_pixels(
+std::vector<std::uint32_t> ScreenPixels(int left, int top, int width, int height) {
+    return DibPixels(
         [&](HDC dc) {
             HDC screen = GetDC(nullptr);
             BitBlt(dc, 0, 0, width, height, screen, left, top, SRCCOPY);
@@ -252,7 +252,7 @@ std::vector<std::uint32_t> screen_pixels(int left, int top, int width, int heigh
         width, height);
 }
 
-RECT child_rect(HWND child) {
+RECT ChildRect(HWND child) {
     RECT r;
     GetWindowRect(child, &r);
     MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);

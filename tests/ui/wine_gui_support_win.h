@@ -13,18 +13,18 @@
 namespace kvr::test {
 
 // "Z:\..." for a Linux path.
-std::string wine_path(const std::string& linux_path);
+std::string WinePath(const std::string& linux_path);
 
 // A fresh, empty folder under the build tree, as a Windows path without trailing backslash.
-std::string fresh_folder(const std::string& name);
+std::string FreshFolder(const std::string& name);
 
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
-bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes);
-bool file_exists(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes);
+bool FileExists(const std::string& path);
 
 // An 8-bit PCX picture with a 256-colour palette; `index(x, y)` gives each pixel's palette
 // index and `palette[i]` is 0x00RRGGBB.
-std::vector<std::uint8_t> make_pcx(int width, int height, const std::function<std::uint8_t(int, int)>& index,
+std::vector<std::uint8_t> MakePcx(int width, int height, const std::function<std::uint8_t(int, int)>& index,
                                    const std::vector<std::uint32_t>& palette);
 
 // What a message box showed.
@@ -35,7 +35,7 @@ struct SeenBox {
     int default_id = 0;
     bool stop_icon = false;
 };
-SeenBox read_message_box(HWND box);
+SeenBox ReadMessageBox(HWND box);
 
 // While alive, looks every 20 ms (a thread timer, which runs inside modal loops too) for a
 // visible top-level window of this thread of the given class (dialog boxes by default) and
@@ -70,17 +70,17 @@ struct MessageBoxAnswers {
 };
 
 // Handles the messages waiting for this thread (paints included).
-void pump_messages();
+void PumpMessages();
 // Removes a WM_QUIT that closing a main window left in the queue.
-void drop_quit_message();
+void DropQuitMessage();
 
 // The pixels of a window's client area as it paints itself (WM_PRINTCLIENT), 0x00RRGGBB.
-std::vector<std::uint32_t> client_pixels(HWND window, int width, int height);
+std::vector<std::uint32_t> ClientPixels(HWND window, int width, int height);
 // The pixels of a screen area (the window must be shown and on top).
-std::vector<std::uint32_t> screen_pixels(int left, int top, int width, int height);
-std::uint32_t rgb_of(COLORREF colour);
+std::vector<std::uint32_t> ScreenPixels(int left, int top, int width, int height);
+std::uint32_t RgbOf(COLORREF colour);
 
 // Place of a child window in its parent's client area.
-RECT child_rect(HWND child);
+RECT ChildRect(HWND child);
 
 }  // namespace kvr::test
