@@ -61,10 +61,10 @@ DWORD CreateFolderTree(const std::string& folder, std::vector<std::string>& crea
     if (IsFolder(folder)) return ERROR_SUCCESS;
     // The missing folders, from the innermost out.
     std::vector<std::string> missing;
-    for (std::string f = folder; !f.empty() && !IsFolder(f); f = ParentOf(f)) {
+    for (std::string f = folder; !IsFolder(f); f = ParentOf(f)) {
         if (PathExists(f)) return ERROR_DIRECTORY;  // a file stands where a folder should be
+        if (f.size() <= 3 || ParentOf(f).empty()) return ERROR_PATH_NOT_FOUND;  // no such drive or share
         missing.push_back(f);
-        if (f.size() <= 3) break;  // a drive that is not there
     }
     for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
         if (!CreateDirectoryA(f->c_str(), nullptr)) {
