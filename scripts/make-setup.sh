@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Makes a setup file from a folder in one command: packs every file below FOLDER (which
 # must hold the setup program Setup.bin) and appends the package to the setup loader
-# bootstrap.exe at the loader's length, 90,624 bytes.
+# bootstrap.exe at the loader's length (setup_loader/loader_length.txt).
 #   usage: scripts/make-setup.sh [--loader FILE] [--kvrpack FILE] [--level 1-9] [--quiet] FOLDER OUTPUT
 # Without --loader / --kvrpack, bootstrap.exe (win32 build) and kvrpack (native build) are
 # taken from build/win32 and build/native, and built there first when missing.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-readonly loader_length=90624
+loader_length=$(grep -E '^[0-9]+$' "$root/setup_loader/loader_length.txt") && [ "$(wc -l <<<"$loader_length")" -eq 1 ] || {
+  echo "make-setup: setup_loader/loader_length.txt must hold exactly one line with the loader's length" >&2; exit 1; }
+readonly loader_length
 loader="" kvrpack="" pack_options=()
 
 usage() {

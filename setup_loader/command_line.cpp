@@ -7,6 +7,14 @@ bool IsSeparator(char c) {
     return u >= 1 && u <= 32;
 }
 
+// A space and `text` quoted.
+void AppendQuoted(TextBuffer& line, const char* text) {
+    TextAppendChar(line, ' ');
+    const std::size_t start = line.length;
+    TextAppend(line, text);
+    QuoteInPlace(line, start);
+}
+
 }  // namespace
 
 const char* NextArgument(const char* cursor, TextBuffer* argument) {
@@ -32,27 +40,68 @@ const char* NextArgument(const char* cursor, TextBuffer* argument) {
     return cursor;
 }
 
+bool QuoteInPlace(TextBuffer& text, std::size_t start) {
+    char* d = text.data;
+    // The quoted form is longer by its two quotes, one backslash per quote, and one per
+    // backslash that comes right before a quote or the end.
+    std::size_t extra = 2, run = 0;
+    for (std::size_t i = start; i < text.length; ++i) {
+        if (d[i] == '\\') {
+            ++run;
+            continue;
+        }
+        if (d[i] == '"') extra += run + 1;
+        run = 0;
+    }
+    extra += run;
+    if (extra >= text.capacity - text.length) {
+        text.overflow = true;
+        return false;
+    }
+    // Written from the back, so every character is read before its place is overwritten.
+    std::size_t from = text.length, to = text.length + extra;
+    text.length = to;
+    d[to] = '\0';
+    d[--to] = '"';
+    bool before_quote = true;  // the backslashes met now stand right before a quote
+    while (from > start) {
+        const char c = d[--from];
+        d[--to] = c;
+        if (c == '\\') {
+            if (before_quote) d[--to] = '\\';
+        } else if (c == '"') {
+            d[--to] = '\\';
+            before_quote = true;
+        } else {
+            before_quote = false;
+        }
+    }
+    d[--to] = '"';
+    return true;
+}
+
 bool BuildArgumentTail(const char* loader_command_line, TextBuffer& tail) {
     const char* cursor = NextArgument(loader_command_line, nullptr);  // the program name
     while (cursor) {
         // Look ahead first: an empty quoted pair at the end is not an argument.
         if (!NextArgument(cursor, nullptr)) break;
-        TextAppend(tail, " \"");
+        TextAppendChar(tail, ' ');
+        const std::size_t start = tail.length;
         cursor = NextArgument(cursor, &tail);
-        TextAppendChar(tail, '"');
+        QuoteInPlace(tail, start);
     }
     return !tail.overflow;
 }
 
 bool BuildSetupCommandLine(const char* temp_folder, const char* loader_directory,
                            const char* loader_command_line, TextBuffer& line) {
+    // The program's own name is read up to the next quote, without escapes: it stays as it is.
     TextAppendChar(line, '"');
     TextAppend(line, temp_folder);
-    TextAppend(line, "\\Setup.bin\" \"");
-    TextAppend(line, temp_folder);
-    TextAppend(line, "\" \"");
-    TextAppend(line, loader_directory);
-    TextAppend(line, "\" ");
+    TextAppend(line, "\\Setup.bin\"");
+    AppendQuoted(line, temp_folder);
+    AppendQuoted(line, loader_directory);
+    TextAppendChar(line, ' ');
     BuildArgumentTail(loader_command_line, line);
     return !line.overflow;
 }

@@ -1,5 +1,7 @@
 // The command line that starts the setup program: three quoted paths, then the loader's
-// own arguments, each split off the loader's command line and quoted again.
+// own arguments, each split off the loader's command line and quoted again so that the
+// usual reading of a command line (the C runtime's, CommandLineToArgvW's) gives each one
+// back exactly.
 #pragma once
 
 #include "setup_loader/bounded_text.h"
@@ -11,12 +13,19 @@
 // no argument is left.
 const char* NextArgument(const char* cursor, TextBuffer* argument);
 
+// Rewrites the text from `start` to its end as one argument in double quotes, in the form
+// that the usual reading turns back into that text: a run of backslashes right before a
+// quote (an embedded one or the closing one) is doubled, an embedded quote gets a backslash.
+// Text without quotes and without a backslash at its end only gains the two quotes. False
+// (and `overflow` set, the text unchanged) when the result does not fit.
+bool QuoteInPlace(TextBuffer& text, std::size_t start);
+
 // Appends, for every argument after the program name (argument 0), a space and the
-// argument in double quotes. False when `tail` overflowed.
+// argument quoted as QuoteInPlace does. False when `tail` overflowed.
 bool BuildArgumentTail(const char* loader_command_line, TextBuffer& tail);
 
-// "<temp>\Setup.bin" "<temp>" "<loader dir>" followed by one space and the argument tail.
-// False when `line` overflowed.
+// "<temp>\Setup.bin" "<temp>" "<loader dir>" followed by one space and the argument tail;
+// the two folders are quoted as QuoteInPlace does. False when `line` overflowed.
 bool BuildSetupCommandLine(const char* temp_folder, const char* loader_directory,
                            const char* loader_command_line, TextBuffer& line);
 

@@ -6,11 +6,18 @@
 
 namespace {
 
-// The loader's own length (90,624, padded to it by the build): its package starts right
-// behind it.
+// The loader's own length (setup_loader/loader_length.txt, padded to it by the build): its
+// package starts right behind it.
 constexpr DWORD kPackageOffset = KVR_PACKAGE_OFFSET;
-constexpr DWORD kCopyBlock = 1024;
+// The package is copied in large blocks; between them the dialog gets its messages (Cancel
+// among them) whenever kPumpIntervalMs have passed, so a cancel is answered within that
+// time and one block's reading and writing.
+constexpr DWORD kCopyBlock = 256 * 1024;
+constexpr DWORD kPumpIntervalMs = 20;
 const char kLibraryError[] = "Could not extract decompression library!";
+
+// Uninitialised data: no bytes in the loader's file, no deep stack.
+char copy_block[kCopyBlock];
 
 typedef INT(WINAPI* LZInitFn)(INT);
 typedef LONG(WINAPI* LZCopyFn)(INT, INT);
@@ -57,16 +64,25 @@ void CopyPackage(const char* target_path) {
     CopyTarget = OpenedOrNull(
         CreateFileA(target_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 
-    char block[kCopyBlock];
     std::uint64_t copied = 0;
+    int shown = -1;
+    DWORD last_pump = GetTickCount() - kPumpIntervalMs;  // the first block comes after a pump
     for (;;) {
-        PumpMessages();
+        const DWORD now = GetTickCount();
+        if (now - last_pump >= kPumpIntervalMs) {  // unsigned: right across the counter's wrap too
+            PumpMessages();
+            last_pump = now;
+        }
         DWORD read = 0;
-        if (!ReadFile(CopySource, block, kCopyBlock, &read, nullptr)) read = 0;
+        if (!ReadFile(CopySource, copy_block, kCopyBlock, &read, nullptr)) read = 0;
         copied += read;
         DWORD written = 0;
-        if (!CopyTarget || !WriteFile(CopyTarget, block, read, &written, nullptr)) written = 0;
-        SetProgress(CopyProgressPosition(copied, length));
+        if (!CopyTarget || !WriteFile(CopyTarget, copy_block, read, &written, nullptr)) written = 0;
+        const int position = CopyProgressPosition(copied, length);
+        if (position != shown) {
+            SetProgress(position);
+            shown = position;
+        }
         if (read == 0 || written != read || CancelRequested) break;
     }
     CloseCopyFiles();

@@ -1,5 +1,7 @@
 // The setup loader's entry point and main sequence: unpack the package into a working
-// folder, start the setup program from there, wait for it and remove the folder.
+// folder, start the setup program from there, wait for it and remove the folder. The loader
+// ends with the setup program's exit code once that has run, otherwise with kExitCancelled
+// or kExitError.
 #include "setup_loader/loader_win.h"
 
 #include "decomp32/call_guard_win.h"
@@ -21,6 +23,10 @@ constexpr int kProgressDialogId = 100;
 constexpr DWORD kWaitPollMs = 2000;
 const char kCallError[] = "Could not call decompression functions!";
 const char kExecError[] = "Could not execute main program!";
+
+// The setup program's exit code, once it has run.
+bool setup_ran;
+DWORD setup_exit_code;
 
 // Three quoted paths plus the loader's own arguments, each quoted again: at most about
 // twice the longest command line the system hands a process.
@@ -64,17 +70,35 @@ void UnpackPackage() {
     DeleteFileA(package_path);
 }
 
+// Starts the setup program hidden, as WinExec(line, SW_HIDE) would, but keeps its process
+// handle for the exit code.
+bool StartSetupProgram(char* command_line, PROCESS_INFORMATION& process) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    return CreateProcessA(nullptr, command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process) != 0;
+}
+
 // Polls until the setup program's file can be deleted, which it can only once the program
-// has ended.
-void WaitForSetupProgram(const char* setup_path) {
+// has ended, then takes its exit code. A program that moved its own file away is waited for
+// through its process.
+void WaitForSetupProgram(const char* setup_path, const PROCESS_INFORMATION& process) {
     for (;;) {
         PumpMessages();
         Sleep(kWaitPollMs);
-        if (DeleteFileA(setup_path)) return;
-        // Gone some other way: there is nothing left to wait for.
+        if (DeleteFileA(setup_path)) break;
+        // Gone some other way: there is no file left to wait for.
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) break;
     }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    // Not read: the loader reports an error rather than a made-up success.
+    if (!GetExitCodeProcess(process.hProcess, &setup_exit_code)) setup_exit_code = kExitError;
+    setup_ran = true;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }
 
 }  // namespace
@@ -106,8 +130,9 @@ void RunSetup() {
     if (!WorkingPath("\\Setup.bin", setup_path) ||
         !BuildSetupCommandLine(TempFolder, loader_directory.data, GetCommandLineA(), line))
         FatalError(kExecError);
-    if (WinExec(line.data, SW_HIDE) <= 31) FatalError(kExecError);
-    WaitForSetupProgram(setup_path);
+    PROCESS_INFORMATION process;
+    if (!StartSetupProgram(line.data, process)) FatalError(kExecError);
+    WaitForSetupProgram(setup_path, process);
 
     SetCurrentDirectoryA("C:\\");
     DeleteTree(TempFolder, true);
@@ -123,5 +148,6 @@ extern "C" void LoaderEntry() {
                                   : nullptr;
     if (init_controls) init_controls();  // registers "msctls_progress32"
     DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kProgressDialogId), nullptr, DialogProc, 0);
-    ExitProcess(0);
+    // Here without the setup program: cancelled before the work began, or no dialog at all.
+    ExitProcess(setup_ran ? setup_exit_code : CancelRequested ? kExitCancelled : kExitError);
 }

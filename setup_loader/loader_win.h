@@ -8,6 +8,11 @@
 // Every path the loader builds fits the system's path limit, terminating zero included.
 inline constexpr unsigned kPathCapacity = MAX_PATH;
 
+// Exit codes of the loader's own ends. Once the setup program has run, the loader ends with
+// that program's exit code instead.
+inline constexpr UINT kExitCancelled = 1;  // the user cancelled (or a quit message came)
+inline constexpr UINT kExitError = 2;      // an error, reported in a message box first
+
 // The working folder, without a trailing backslash; empty until it has been created.
 extern char TempFolder[kPathCapacity];
 extern HWND DialogWindow;
@@ -33,10 +38,15 @@ void SetProgress(int position);
 // working_folder_win.cpp
 bool DirectoryExists(const char* path);
 bool DeleteTree(const char* folder, bool remove_folder);
+// Makes the working folder and names it in TempFolder, which stays empty when no folder
+// could be made (the first step that needs it then reports the error).
 void CreateWorkingFolder();
 bool WorkingPath(const char* name, char (&path)[kPathCapacity]);
 void CloseCopyFiles();
+// Deletes the working folder (saying so when it cannot) and ends with kExitError, or with
+// kExitCancelled after a cancel.
 [[noreturn]] void CleanupAndExit();
+// Deletes the working folder without a word and ends with kExitCancelled.
 [[noreturn]] void QuitQuietly();
 
 // extract_win.cpp

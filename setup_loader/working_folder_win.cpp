@@ -84,22 +84,25 @@ void CreateWorkingFolder() {
     WorkingFolderParent(parent);
 
     char candidate_storage[kPathCapacity];
-    TextBuffer candidate = TextOn(candidate_storage, sizeof candidate_storage);
     // QZ0, QZ1, ...: an empty leftover folder is taken over, one that still holds files is
     // skipped. The counter is 16 bits wide; when every name is taken no folder is made.
-    for (unsigned counter = 0;; ++counter) {
-        if (counter > 0xFFFF) return;
-        candidate = TextOn(candidate_storage, sizeof candidate_storage);
+    for (unsigned counter = 0; counter <= 0xFFFF; ++counter) {
+        TextBuffer candidate = TextOn(candidate_storage, sizeof candidate_storage);
         TextAppend(candidate, parent.data);
         TextAppend(candidate, "QZ");
         if (!TextAppendDecimal(candidate, counter)) return;
         while (DirectoryExists(candidate.data) && RemoveDirectoryA(candidate.data)) {
         }
-        if (!DirectoryExists(candidate.data)) break;
+        if (DirectoryExists(candidate.data)) continue;
+        // Only a folder made here is ours. A name that cannot be made (someone else made it
+        // since the look, or a file has it) is taken; without the parent none can be made.
+        if (CreateDirectoryA(candidate.data, nullptr)) {
+            TextBuffer folder = TextOn(TempFolder, sizeof TempFolder);
+            TextAppend(folder, candidate.data);
+            return;
+        }
+        if (GetLastError() == ERROR_PATH_NOT_FOUND) return;
     }
-    CreateDirectoryA(candidate.data, nullptr);
-    TextBuffer folder = TextOn(TempFolder, sizeof TempFolder);
-    TextAppend(folder, candidate.data);
 }
 
 bool WorkingPath(const char* name, char (&path)[kPathCapacity]) {
@@ -119,14 +122,16 @@ void CloseCopyFiles() {
 void CleanupAndExit() {
     CloseCopyFiles();
     SetCurrentDirectoryA("C:\\");
-    if (!DeleteTree(TempFolder, true))
+    // Without a working folder there is nothing to delete.
+    if (TempFolder[0] != '\0' && !DeleteTree(TempFolder, true))
         MessageBoxA(nullptr, "Could not delete temporary installation files!", "Error", MB_OK | MB_ICONSTOP);
-    ExitProcess(0);
+    // Every error after a cancel (a missing file the cancel deleted) is the cancel's doing.
+    ExitProcess(CancelRequested ? kExitCancelled : kExitError);
 }
 
 void QuitQuietly() {
     CloseCopyFiles();
     SetCurrentDirectoryA("C:\\");
     DeleteTree(TempFolder, true);
-    ExitProcess(0);
+    ExitProcess(kExitCancelled);
 }

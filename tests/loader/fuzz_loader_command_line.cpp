@@ -1,6 +1,6 @@
 // Fuzzes the loader's handling of its own command line and of path texts: whatever the
 // input, nothing is written outside the buffers, every text stays terminated, and the
-// arguments handed on split back into the arguments the loader was given.
+// arguments handed on, read the usual way, are exactly the arguments the loader read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "setup_loader/command_line.h"
 #include "setup_loader/long_path.h"
 #include "setup_loader/progress.h"
+#include "tests/loader/command_line_support.h"
 
 namespace {
 
@@ -59,16 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(line.length < capacity && storage[line.length] == '\0');
     for (std::size_t i = capacity; i < storage.size(); ++i) Check(storage[i] == '\x7f');
 
-    // Quotes cannot occur in real paths; an empty path makes an empty pair, which is skipped.
-    const bool plain_paths = !temp_folder.empty() && !loader_folder.empty() &&
-                             temp_folder.find('"') == std::string::npos && loader_folder.find('"') == std::string::npos;
+    // Quotes cannot occur in real paths. The program name is read up to its closing quote.
+    const bool plain_paths = temp_folder.find('"') == std::string::npos && loader_folder.find('"') == std::string::npos;
     if (built && plain_paths) {
-        // The three paths come back whole, then the loader's own arguments (empty ones vanish).
+        // The three paths come back whole, then the loader's own arguments.
         const std::vector<std::string> given = SplitAll(command_line.c_str());
         std::vector<std::string> expected = {temp_folder + "\\Setup.bin", temp_folder, loader_folder};
-        for (std::size_t i = 1; i < given.size(); ++i)
-            if (!given[i].empty()) expected.push_back(given[i]);
-        Check(SplitAll(storage.data()) == expected);
+        for (std::size_t i = 1; i < given.size(); ++i) expected.push_back(given[i]);
+        Check(loader_test::split_command_line(storage.data()) == expected);
     }
 
     TextBuffer folder = TextOn(storage.data(), capacity);

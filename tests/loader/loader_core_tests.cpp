@@ -11,9 +11,11 @@
 #include "setup_loader/command_line.h"
 #include "setup_loader/long_path.h"
 #include "setup_loader/progress.h"
+#include "tests/loader/command_line_support.h"
 
 namespace {
 
+using loader_test::split_command_line;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -73,6 +75,71 @@ TEST(ArgumentTail, QuotesEveryArgumentAfterTheProgramName) {
     EXPECT_EQ(Tail("\"setup.exe\"x y"), " \"y\"");  // the program name ends at the separator
 }
 
+TEST(ArgumentTail, DoublesTheBackslashesBeforeTheClosingQuoteOnly) {
+    // Read by the loader as `C:\target dir\` and `next`; each arrives on its own.
+    EXPECT_EQ(Tail("setup.exe \"C:\\target dir\\\" next"), " \"C:\\target dir\\\\\" \"next\"");
+    EXPECT_EQ(Tail("setup.exe C:\\ a\\\\\\"), " \"C:\\\\\" \"a\\\\\\\\\\\\\"");
+    // Backslashes anywhere else are passed as they are.
+    EXPECT_EQ(Tail("setup.exe \\\\server\\share\\x \"/D=C:\\Program Files\\KVR Tools\""),
+              " \"\\\\server\\share\\x\" \"/D=C:\\Program Files\\KVR Tools\"");
+}
+
+TEST(ArgumentTail, EveryArgumentComesBackWholeUnderTheUsualReading) {
+    const char* line = "setup.exe \"C:\\target dir\\\" next /D=C:\\a\\\\ \"x \\\\ y\" a\"b c\"d \\ \"\t\" /S";
+    std::vector<std::string> expected = Split(line);
+    expected[0] = "setup.exe";
+    EXPECT_THAT(split_command_line("setup.exe" + Tail(line)), testing::ElementsAreArray(expected));
+    EXPECT_THAT(expected, ElementsAre("setup.exe", "C:\\target dir\\", "next", "/D=C:\\a\\\\", "x \\\\ y", "ab cd", "\\",
+                                      "\t", "/S"));
+}
+
+std::string Quoted(const std::string& prefix, const std::string& argument, std::size_t capacity = 64) {
+    std::vector<char> storage(capacity);
+    TextBuffer text = TextOn(storage.data(), capacity);
+    TextAppend(text, prefix.c_str());
+    const std::size_t start = text.length;
+    TextAppend(text, argument.c_str());
+    if (!QuoteInPlace(text, start)) return "<failed: " + std::string(storage.data()) + ">";
+    EXPECT_EQ(text.length, TextLength(storage.data()));
+    return storage.data();
+}
+
+TEST(QuoteArgument, EscapesQuotesAndTheBackslashesBeforeThem) {
+    EXPECT_EQ(Quoted("", "plain"), "\"plain\"");
+    EXPECT_EQ(Quoted("", ""), "\"\"");
+    EXPECT_EQ(Quoted("", "a\"b"), "\"a\\\"b\"");
+    EXPECT_EQ(Quoted("", "a\\\"b"), "\"a\\\\\\\"b\"");       // a\"b -> "a\\\"b"
+    EXPECT_EQ(Quoted("", "\"\""), "\"\\\"\\\"\"");
+    EXPECT_EQ(Quoted("", "a\\b\\"), "\"a\\b\\\\\"");          // only the last run is doubled
+    EXPECT_EQ(Quoted("", "\\\"\\"), "\"\\\\\\\"\\\\\"");
+    // Only the text from `start` on is rewritten.
+    EXPECT_EQ(Quoted("x\\\" ", "y\\"), "x\\\" \"y\\\\\"");
+}
+
+TEST(QuoteArgument, RoundTripsThroughTheUsualReading) {
+    const std::vector<std::string> arguments = {"", "\\", "\"", "\\\"", "a b", "a\\\\\"b\\", "\"\\\"\\\\\"", "\t\\ \\\t"};
+    std::vector<char> storage(512);
+    TextBuffer line = TextOn(storage.data(), storage.size());
+    TextAppend(line, "\"D:\\setup.exe\"");
+    for (const std::string& argument : arguments) {
+        TextAppendChar(line, ' ');
+        const std::size_t start = line.length;
+        TextAppend(line, argument.c_str());
+        ASSERT_TRUE(QuoteInPlace(line, start)) << argument;
+    }
+    std::vector<std::string> expected = {"D:\\setup.exe"};
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(split_command_line(storage.data()), expected);
+}
+
+TEST(QuoteArgument, FailsWithoutChangingTheTextWhenTheQuotedFormDoesNotFit) {
+    // a"b quoted is six characters: seven bytes with the zero.
+    EXPECT_EQ(Quoted("", "a\"b", 6), "<failed: a\"b>");
+    EXPECT_EQ(Quoted("", "a\"b", 7), "\"a\\\"b\"");
+    EXPECT_EQ(Quoted("", "ab\\", 6), "<failed: ab\\>");
+    EXPECT_EQ(Quoted("", "ab\\", 7), "\"ab\\\\\"");
+}
+
 TEST(ArgumentTail, ReportsOverflowInsteadOfCuttingAnArgument) {
     char storage[8];
     TextBuffer tail = TextOn(storage, sizeof storage);
@@ -90,6 +157,14 @@ TEST(SetupCommandLine, QuotesThreePathsAndEndsInOneSpaceWithoutArguments) {
     line = TextOn(storage, sizeof storage);
     ASSERT_TRUE(BuildSetupCommandLine("E:\\Temp dir\\QZ1", "D:", "\"D:\\setup.exe\" a \"b c\"", line));
     EXPECT_STREQ(storage, "\"E:\\Temp dir\\QZ1\\Setup.bin\" \"E:\\Temp dir\\QZ1\" \"D:\"  \"a\" \"b c\"");
+}
+
+TEST(SetupCommandLine, AFolderEndingInABackslashStaysOneArgument) {
+    char storage[512];
+    TextBuffer line = TextOn(storage, sizeof storage);
+    ASSERT_TRUE(BuildSetupCommandLine("E:\\Temp\\QZ0", "D:\\", "setup.exe x", line));
+    EXPECT_STREQ(storage, "\"E:\\Temp\\QZ0\\Setup.bin\" \"E:\\Temp\\QZ0\" \"D:\\\\\"  \"x\"");
+    EXPECT_THAT(split_command_line(storage), ElementsAre("E:\\Temp\\QZ0\\Setup.bin", "E:\\Temp\\QZ0", "D:\\", "x"));
 }
 
 TEST(SetupCommandLine, FailsWhenTheLineDoesNotFit) {

@@ -67,6 +67,9 @@ TEST_F(FakeLoaderTest, StartsSetupProgramWithThreeQuotedPathsAndCleansUp) {
     ASSERT_TRUE(record.present);
     const std::string work = WorkingFolder(0);
     EXPECT_EQ(record.command_line, "\"" + work + "\\Setup.bin\" \"" + work + "\" \"" + setup_folder_ + "\" ");
+    // Started hidden: the setup program decides itself how its windows appear.
+    EXPECT_EQ(record.show_flags & STARTF_USESHOWWINDOW, static_cast<DWORD>(STARTF_USESHOWWINDOW));
+    EXPECT_EQ(record.show_window, SW_HIDE);
     EXPECT_EQ(record.folder, work);
     // The package file is gone before the setup program starts; the library stays.
     EXPECT_EQ(record.entries.count("data.lib"), 0u);
@@ -92,6 +95,27 @@ TEST_F(FakeLoaderTest, PassesItsOwnArgumentsQuotedAgain) {
     EXPECT_FALSE(Exists(work));
 }
 
+TEST_F(FakeLoaderTest, HandsOnArgumentsWithBackslashesQuotesAndSpacesIntact) {
+    // As the loader reads its command line: backslashes are plain characters, quotes group.
+    RunOptions options;
+    options.arguments = " \"C:\\target dir\\\" next \"/D=C:\\Program Files\\KVR Tools\\\" \\\\server\\share\\"
+                        " \"/LOG=C:\\log dir\\setup.log\" a\"b c\"d \"four\\\\\\\\\" \\ x\\\\y";
+    const std::vector<std::string> given = {"C:\\target dir\\", "next", "/D=C:\\Program Files\\KVR Tools\\",
+                                            "\\\\server\\share\\", "/LOG=C:\\log dir\\setup.log", "ab cd",
+                                            "four\\\\\\\\", "\\", "x\\\\y"};
+    const RunResult run = Run(Package({SetupCommand()}), options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 0u);
+    const ProbeRecord record = ReadProbeRecord(record_);
+    ASSERT_TRUE(record.present);
+    const std::string work = WorkingFolder(0);
+    std::vector<std::string> expected = {work + "\\Setup.bin", work, setup_folder_};
+    expected.insert(expected.end(), given.begin(), given.end());
+    // Both usual readers of a command line get every argument back as it was given.
+    EXPECT_EQ(record.argv, expected) << record.command_line;
+    EXPECT_EQ(record.shell_args, expected) << record.command_line;
+}
+
 TEST_F(FakeLoaderTest, ExpandsAShortTemporaryFolderToLongNames) {
     const std::string long_temp = scratch_ + "\\a rather long temporary folder";
     CreateDirectoryA(long_temp.c_str(), nullptr);
@@ -106,6 +130,22 @@ TEST_F(FakeLoaderTest, ExpandsAShortTemporaryFolderToLongNames) {
     const ProbeRecord record = ReadProbeRecord(record_);
     EXPECT_EQ(record.folder, long_temp + "\\QZ0");
     EXPECT_FALSE(Exists(long_temp + "\\QZ0"));
+}
+
+TEST_F(FakeLoaderTest, EndsWithTheSetupProgramsExitCode) {
+    // 1 and 2 are the loader's own codes for a cancel and an error too: a calling script
+    // sees a cancelled or failed setup as such wherever it ended.
+    for (const DWORD code : {0u, 1u, 2u, 3u, 1602u, 0xC0000005u}) {
+        SCOPED_TRACE(code);
+        RunOptions options;
+        options.environment["KVR_PROBE_EXIT"] = std::to_string(code);
+        const RunResult run = Run(Package({SetupCommand()}), options);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exit_code, code);
+        EXPECT_THAT(run.boxes, IsEmpty());
+        EXPECT_TRUE(Exists(record_ + ".end"));
+        EXPECT_THAT(ListFolder(temp_), IsEmpty());
+    }
 }
 
 TEST_F(FakeLoaderTest, WaitsForTheSetupProgramAndDeletesTheFolderSoonAfter) {
@@ -162,7 +202,7 @@ TEST_F(FakeLoaderTest, ReusesAnEmptyLeftoverFolderAndSkipsOneThatHoldsFiles) {
 TEST_F(FakeLoaderTest, ReportsAMissingSetupProgramAfterTheDialogHasClosed) {
     const RunResult run = Run(Package({"file readme.txt " + payload_ + "\\readme.txt"}));
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not execute main program!", kSetupCaption);
     EXPECT_FALSE(run.boxes[0].progress_dialog_visible);
@@ -180,7 +220,7 @@ TEST_F(FakeLoaderTest, ReportsEveryErrorOutOfTheLibraryAsOneMessage) {
         SCOPED_TRACE(what);
         const RunResult run = Run(package);
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exit_code, 0u);
+        EXPECT_EQ(run.exit_code, kExitError);
         ASSERT_EQ(run.boxes.size(), 1u);
         ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
         EXPECT_TRUE(run.boxes[0].progress_dialog_visible);
@@ -192,6 +232,7 @@ TEST_F(FakeLoaderTest, ReportsEveryErrorOutOfTheLibraryAsOneMessage) {
 TEST_F(FakeLoaderTest, CopiesAOneBytePackageAndFillsHalfTheBar) {
     const RunResult run = Run("x");
     ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
     EXPECT_THAT(LogLines(), ElementsAre("start size 1 bar 50 key ok"));
@@ -202,6 +243,7 @@ TEST_F(FakeLoaderTest, DeletesReadOnlyAndDotFilesAfterAnError) {
     const RunResult run = Run(Package({"file readonly.txt " + payload_ + "\\readme.txt", "readonly readonly.txt",
                                        "file .dotfile " + payload_ + "\\readme.txt", "raise"}));
     ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
     EXPECT_FALSE(Exists(WorkingFolder(0)));
@@ -210,7 +252,7 @@ TEST_F(FakeLoaderTest, DeletesReadOnlyAndDotFilesAfterAnError) {
 TEST_F(FakeLoaderTest, SaysSoWhenTheWorkingFolderCannotBeDeleted) {
     const RunResult run = Run(Package({"file held.txt " + payload_ + "\\readme.txt", "lock held.txt", "raise"}));
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 2u);
     ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
     ExpectErrorBox(run.boxes[1], "Could not delete temporary installation files!", "Error");
@@ -218,16 +260,27 @@ TEST_F(FakeLoaderTest, SaysSoWhenTheWorkingFolderCannotBeDeleted) {
     EXPECT_THAT(ListFolder(WorkingFolder(0)), ElementsAre("held.txt"));
 }
 
-TEST_F(FakeLoaderTest, AFileNamedLikeTheWorkingFolderEndsTheRun) {
+TEST_F(FakeLoaderTest, ANameThatCannotBeMadeIsTakenAndTheNextNumberUsed) {
+    // A file of the name: the look for a folder finds none, and making one fails.
     WriteFileBytes(WorkingFolder(0), "a file, not a folder");
     const RunResult run = Run(Package({SetupCommand()}));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 0u);
-    ASSERT_EQ(run.boxes.size(), 2u);
-    ExpectErrorBox(run.boxes[0], "Could not extract decompression library!", kSetupCaption);
-    ExpectErrorBox(run.boxes[1], "Could not delete temporary installation files!", "Error");
+    EXPECT_THAT(run.boxes, IsEmpty());
+    EXPECT_EQ(ReadProbeRecord(record_).folder, WorkingFolder(1));
     EXPECT_EQ(ReadFileBytes(WorkingFolder(0)), "a file, not a folder");
     EXPECT_THAT(ListFolder(temp_), ElementsAre("QZ0"));
+}
+
+TEST_F(FakeLoaderTest, AMissingTemporaryFolderEndsTheRunWithOneError) {
+    temp_ = scratch_ + "\\no such folder";
+    const RunResult run = Run(Package({SetupCommand()}));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, kExitError);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    ExpectErrorBox(run.boxes[0], "Could not extract decompression library!", kSetupCaption);
+    EXPECT_FALSE(Exists(temp_));
+    EXPECT_FALSE(Exists(record_));
 }
 
 TEST_F(FakeLoaderTest, MovesTheBarFromTheCopyToTheUnpacking) {
@@ -265,24 +318,17 @@ TEST_F(FakeLoaderTest, AsksForAnotherDiskInABoxOfItsOwn) {
 }
 
 TEST_F(FakeLoaderTest, CancelDuringTheCopyEndsWithTheLibraryMissing) {
-    int bar_at_cancel = -1;
-    bool dialog_seen_after_cancel = false;
+    const std::string package = LargePackage({SetupCommand()}, 48 << 20);
+    bool cancelled = false;
     RunOptions options;
-    options.on_poll = [&](const LoaderView& view) {
-        if (bar_at_cancel >= 0) {
-            dialog_seen_after_cancel |= view.dialog != nullptr;
-        } else if (view.dialog && view.bar >= 1 && view.bar <= 40) {
-            bar_at_cancel = view.bar;
-            PostMessageA(GetDlgItem(view.dialog, IDCANCEL), BM_CLICK, 0, 0);
-        }
-    };
-    const RunResult run = Run(LargePackage({SetupCommand()}, 48 << 20), options);
+    options.on_poll = ActInCopy(package.size(), ClickCancel, &cancelled);
+    const RunResult run = Run(package, options);
     ASSERT_TRUE(run.finished);
-    ASSERT_GE(bar_at_cancel, 1) << "the copy was never seen running";
-    EXPECT_EQ(run.exit_code, 0u);
-    EXPECT_FALSE(dialog_seen_after_cancel);
+    ASSERT_TRUE(cancelled) << "the copy was never seen running";
+    EXPECT_EQ(run.exit_code, kExitCancelled);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not extract decompression library!", kSetupCaption);
+    EXPECT_FALSE(run.boxes[0].progress_dialog_visible);  // gone at the cancel
     EXPECT_FALSE(Exists(log_));  // the library never ran
     EXPECT_FALSE(Exists(WorkingFolder(0)));
 }
@@ -299,7 +345,7 @@ TEST_F(FakeLoaderTest, CancelDuringUnpackingStopsTheLibrary) {
     const RunResult run = Run(Package({"progress 200 25", SetupCommand()}), options);
     ASSERT_TRUE(run.finished);
     ASSERT_GE(bar_at_cancel, 55);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitCancelled);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
     const std::vector<std::string> log = LogLines();
@@ -310,29 +356,34 @@ TEST_F(FakeLoaderTest, CancelDuringUnpackingStopsTheLibrary) {
 }
 
 TEST_F(FakeLoaderTest, AQuitMessageEndsTheRunQuietlyAndCleansUp) {
+    const auto post_quit = [](HWND dialog) { PostMessageA(dialog, WM_QUIT, 0, 0); };
     struct Case {
         const char* when;
+        bool in_copy;
         std::string package;
-        int from, to;
     };
     const std::vector<Case> cases = {
-        {"during the copy", LargePackage({SetupCommand()}, 48 << 20), 1, 40},
-        {"during unpacking", Package({"progress 200 25", SetupCommand()}), 55, 99},
+        {"during the copy", true, LargePackage({SetupCommand()}, 48 << 20)},
+        {"during unpacking", false, Package({"progress 200 25", SetupCommand()})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
-        int bar_at_quit = -1;
+        bool posted = false;
         RunOptions options;
-        options.on_poll = [&](const LoaderView& view) {
-            if (bar_at_quit < 0 && view.dialog && view.bar >= c.from && view.bar <= c.to) {
-                bar_at_quit = view.bar;
-                PostMessageA(view.dialog, WM_QUIT, 0, 0);
-            }
-        };
+        if (c.in_copy) {
+            options.on_poll = ActInCopy(c.package.size(), post_quit, &posted);
+        } else {
+            options.on_poll = [&](const LoaderView& view) {
+                if (!posted && view.dialog && view.bar >= 55 && view.bar <= 99) {
+                    posted = true;
+                    post_quit(view.dialog);
+                }
+            };
+        }
         const RunResult run = Run(c.package, options);
         ASSERT_TRUE(run.finished);
-        ASSERT_GE(bar_at_quit, c.from);
-        EXPECT_EQ(run.exit_code, 0u);
+        ASSERT_TRUE(posted);
+        EXPECT_EQ(run.exit_code, kExitCancelled);
         EXPECT_THAT(run.boxes, IsEmpty());
         EXPECT_FALSE(Exists(record_));
         EXPECT_THAT(ListFolder(temp_), IsEmpty());

@@ -1,12 +1,11 @@
 // bootstrap.exe with decomp32.dll and packages made by kvrpack: a folder installed end to
-// end, the library's failures, Cancel and quit on a 20 MB package, and the figures of a
-// run (start to setup program, copy throughput).
+// end, the library's failures, Cancel and quit on a 20 MB package. (Its figures come from
+// scripts/time-loader.sh.)
 #include <windows.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,8 +45,7 @@ protected:
         MakeSetupFile(RealLoaderPath(), package, setup_file_);
         return RunPrepared(options);
     }
-    // Bar positions at which a test acts: in the copy, and in the unpacking.
-    static bool InCopy(const LoaderView& view) { return view.dialog && view.bar >= 1 && view.bar <= 40; }
+    // Bar positions at which a test acts in the unpacking.
     static bool InUnpacking(const LoaderView& view) { return view.dialog && view.bar >= 52 && view.bar <= 95; }
 };
 
@@ -120,7 +118,7 @@ TEST_F(RealLoaderTest, WaitsForTheRunningSetupProgramAndDeletesTheFolderSoonAfte
 TEST_F(RealLoaderTest, ReportsAPackageWithoutSetupProgram) {
     const RunResult run = Run(ReadFileBytes(Packages() + "\\nosetup.lib"));
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitError);
     ASSERT_EQ(run.boxes.size(), 1u);
     ExpectErrorBox(run.boxes[0], "Could not execute main program!", kSetupCaption);
     EXPECT_FALSE(run.boxes[0].progress_dialog_visible);
@@ -148,7 +146,7 @@ TEST_F(RealLoaderTest, ReportsDamagedAndMissingPackagesAsTheLibrarysError) {
         DeleteFileA(record_.c_str());
         const RunResult run = Run(package);
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exit_code, 0u);
+        EXPECT_EQ(run.exit_code, kExitError);
         ASSERT_EQ(run.boxes.size(), 1u);
         ExpectErrorBox(run.boxes[0], "Could not call decompression functions!", kSetupCaption);
         EXPECT_FALSE(Exists(record_));
@@ -157,29 +155,29 @@ TEST_F(RealLoaderTest, ReportsDamagedAndMissingPackagesAsTheLibrarysError) {
 }
 
 TEST_F(RealLoaderTest, CancelOnALargePackageEndsWithTheStepsMessage) {
-    struct Case {
-        const char* when;
-        bool (*now)(const LoaderView&);
-        const char* message;
-    };
     const std::string package = ReadFileBytes(Packages() + "\\large.lib");
-    for (const Case& c : {Case{"during the copy", InCopy, "Could not extract decompression library!"},
-                          Case{"during unpacking", InUnpacking, "Could not call decompression functions!"}}) {
-        SCOPED_TRACE(c.when);
+    for (const bool in_copy : {true, false}) {
+        SCOPED_TRACE(in_copy ? "during the copy" : "during unpacking");
         bool cancelled = false;
         RunOptions options;
-        options.on_poll = [&](const LoaderView& view) {
-            if (!cancelled && c.now(view)) {
-                cancelled = true;
-                PostMessageA(GetDlgItem(view.dialog, IDCANCEL), BM_CLICK, 0, 0);
-            }
-        };
+        if (in_copy) {
+            options.on_poll = ActInCopy(package.size(), ClickCancel, &cancelled);
+        } else {
+            options.on_poll = [&](const LoaderView& view) {
+                if (!cancelled && InUnpacking(view)) {
+                    cancelled = true;
+                    ClickCancel(view.dialog);
+                }
+            };
+        }
         const RunResult run = Run(package, options);
         ASSERT_TRUE(run.finished);
         ASSERT_TRUE(cancelled);
-        EXPECT_EQ(run.exit_code, 0u);
+        EXPECT_EQ(run.exit_code, kExitCancelled);
         ASSERT_EQ(run.boxes.size(), 1u);
-        ExpectErrorBox(run.boxes[0], c.message, kSetupCaption);
+        ExpectErrorBox(run.boxes[0],
+                       in_copy ? "Could not extract decompression library!" : "Could not call decompression functions!",
+                       kSetupCaption);
         EXPECT_THAT(ListFolder(temp_), IsEmpty());
     }
 }
@@ -196,65 +194,10 @@ TEST_F(RealLoaderTest, QuitDuringUnpackingEndsQuietly) {
     const RunResult run = Run(ReadFileBytes(Packages() + "\\large.lib"), options);
     ASSERT_TRUE(run.finished);
     ASSERT_TRUE(posted);
-    EXPECT_EQ(run.exit_code, 0u);
+    EXPECT_EQ(run.exit_code, kExitCancelled);
     EXPECT_THAT(run.boxes, IsEmpty());
     EXPECT_FALSE(Exists(record_));
     EXPECT_THAT(ListFolder(temp_), IsEmpty());
-}
-
-// Not a speed goal, a measurement (about 40 s, so not part of every test run): printed and
-// kept in loader-figures.txt of the build. Inside a Wine session:
-//   wine build/win32/tests/loader/loader_real_tests.exe --gtest_also_run_disabled_tests --gtest_filter=*Figures*
-TEST_F(RealLoaderTest, DISABLED_FiguresOfA20MegabyteRun) {
-    // Seconds from the loader's process creation to a time stamp written by the probe or the
-    // stand-in library (from the stamp file `clock`, or the probe's record).
-    const std::string clock = scratch_ + "\\clock.txt";
-    const auto run_until = [&](const std::string& loader, const std::string& package, bool library_start) {
-        DeleteFileA(record_.c_str());
-        DeleteFileA(clock.c_str());
-        MakeSetupFile(loader, package, setup_file_);
-        RunOptions options;
-        options.environment["KVR_FAKE_CLOCK"] = clock;
-        const RunResult run = RunPrepared(options);
-        EXPECT_TRUE(run.finished);
-        EXPECT_THAT(run.boxes, IsEmpty());
-        const std::uint64_t stamp =
-            library_start ? std::stoull(ReadFileBytes(clock), nullptr, 16) : ReadProbeRecord(record_).started;
-        EXPECT_NE(stamp, 0u);
-        return (static_cast<double>(stamp) - static_cast<double>(Ticks(run.creation_time))) / 1e7;
-    };
-    const std::string large = ReadFileBytes(Packages() + "\\large.lib");
-    const double real_large = run_until(RealLoaderPath(), large, false);
-
-    // The copy alone: the stand-in library ignores what follows its script, so a package of
-    // the same size and a tiny one differ only in the copy before the library starts.
-    const std::string script = "FAKEPKG\nfile Setup.bin " + ProbePath() + "\nend\n";
-    std::string filler = script;
-    filler.resize(large.size(), 'x');
-    const double fake_small = run_until(FakeLoaderPath(), script, true);
-    const double fake_large = run_until(FakeLoaderPath(), filler, true);
-    const double copy_seconds = fake_large - fake_small;
-    const double megabytes = static_cast<double>(large.size()) / (1024.0 * 1024.0);
-
-    // Reference in the same run: the system copying the same file in one call.
-    LARGE_INTEGER t0, t1, frequency;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&t0);
-    ASSERT_TRUE(CopyFileA((Packages() + "\\large.lib").c_str(), (scratch_ + "\\copy.lib").c_str(), FALSE));
-    QueryPerformanceCounter(&t1);
-    const double reference = static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(frequency.QuadPart);
-
-    char figures[512];
-    std::snprintf(figures, sizeof figures,
-                  "package %.1f MB: start to setup program running %.2f s with decomp32.dll; "
-                  "%.2f s to the library's start with a tiny package\n"
-                  "copy in 1 KB blocks: %.2f s, %.1f MB/s; CopyFile of the same file: %.3f s, %.1f MB/s "
-                  "(copy speed %.2fx the reference)\n",
-                  megabytes, real_large, fake_small, copy_seconds, megabytes / copy_seconds, reference, megabytes / reference,
-                  reference / copy_seconds);
-    std::printf("%s", figures);
-    WriteFileBytes(WinePath(KVR_BINARY_DIR "/loader-figures.txt"), figures);
-    EXPECT_GT(copy_seconds, 0);
 }
 
 }  // namespace

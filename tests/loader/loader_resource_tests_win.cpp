@@ -125,7 +125,7 @@ protected:
 
 TEST_P(LoaderResourceTest, IsExactlyAsLongAsThePackageOffsetAndImportsOnlyKnownSystemLibraries) {
     const std::string image = ReadFileBytes(GetParam().path);
-    EXPECT_EQ(image.size(), 90624u);
+    EXPECT_EQ(image.size(), static_cast<std::size_t>(KVR_LOADER_LENGTH));
     EXPECT_THAT(ImportedLibraries(image), testing::ElementsAre("KERNEL32.DLL", "USER32.DLL"));
 }
 

@@ -209,6 +209,8 @@ RunResult RunSetupFile(const std::string& setup_file, const RunOptions& options)
         EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&found));
         LoaderView view;
         view.process_id = process.dwProcessId;
+        view.process = process.hProcess;
+        view.thread = process.hThread;
         view.seconds = SecondsSince(start);
         HWND progress_dialog = nullptr;
         for (HWND window : found.windows)
@@ -253,6 +255,35 @@ RunResult RunSetupFile(const std::string& setup_file, const RunOptions& options)
     return result;
 }
 
+HWND ProgressDialogOf(DWORD process_id) {
+    WindowsOf found{process_id, {}};
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&found));
+    for (HWND window : found.windows)
+        if (!GetDlgItem(window, kMessageBoxTextId) && GetDlgItem(window, kProgressBarId)) return window;
+    return nullptr;
+}
+
+bool SuspendInCopy(const LoaderView& view, const std::string& working_folder, std::uint64_t package_size) {
+    const std::string copy = working_folder + "\\data.lib";
+    const std::string library = working_folder + "\\decomp32.dll";
+    while (WaitForSingleObject(view.process, 0) == WAIT_TIMEOUT) {
+        if (SuspendThread(view.thread) == static_cast<DWORD>(-1)) return false;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        const bool present = GetFileAttributesExA(copy.c_str(), GetFileExInfoStandard, &data) != 0;
+        const std::uint64_t size = present ? (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow : 0;
+        if (size > 0 && size < package_size) return true;
+        ResumeThread(view.thread);
+        if (size >= package_size || Exists(library)) return false;  // past the copy
+        Sleep(1);
+    }
+    return false;
+}
+
+void ResumeLoader(const LoaderView& view) {
+    Sleep(250);
+    ResumeThread(view.thread);
+}
+
 void SetupFileTest::SetUp() {
     scratch_ = ScratchFolder();
     temp_ = scratch_ + "\\temp dir";
@@ -278,6 +309,23 @@ RunResult SetupFileTest::RunPrepared(RunOptions options) {
 
 std::string SetupFileTest::WorkingFolder(int number) const { return temp_ + "\\QZ" + std::to_string(number); }
 
+std::function<void(const LoaderView&)> SetupFileTest::ActInCopy(std::uint64_t package_size,
+                                                                std::function<void(HWND)> act, bool* acted) const {
+    const std::string working_folder = WorkingFolder(0);
+    return [=, tried = false](const LoaderView& view) mutable {
+        if (tried) return;
+        tried = true;
+        if (!SuspendInCopy(view, working_folder, package_size)) return;
+        if (HWND dialog = ProgressDialogOf(view.process_id)) {
+            act(dialog);
+            *acted = true;
+        }
+        ResumeLoader(view);
+    };
+}
+
+void SetupFileTest::ClickCancel(HWND dialog) { PostMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0); }
+
 void SetupFileTest::ExpectErrorBox(const SeenBox& box, const std::string& text, const std::string& caption) {
     EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.caption, caption);
@@ -294,6 +342,13 @@ ProbeRecord ReadProbeRecord(const std::string& path) {
     while (std::getline(in, line)) {
         if (line.rfind("cmdline ", 0) == 0) {
             record.command_line = line.substr(8);
+        } else if (line.rfind("show ", 0) == 0) {
+            std::istringstream fields(line.substr(5));
+            fields >> record.show_flags >> record.show_window;
+        } else if (line.rfind("argv ", 0) == 0) {
+            record.argv.push_back(line.substr(5));
+        } else if (line.rfind("shellarg ", 0) == 0) {
+            record.shell_args.push_back(line.substr(9));
         } else if (line.rfind("started ", 0) == 0) {
             record.started = std::stoull(line.substr(8));
         } else if (line.rfind("folder ", 0) == 0) {

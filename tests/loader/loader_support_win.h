@@ -47,6 +47,8 @@ struct SeenBox {
 // What the poll callback sees of the running loader.
 struct LoaderView {
     DWORD process_id = 0;
+    HANDLE process = nullptr;
+    HANDLE thread = nullptr;  // its one thread, which runs the dialog and the work
     HWND dialog = nullptr;  // the progress dialog while it is visible
     int bar = -1;           // the bar's position, -1 without a dialog
     double seconds = 0;     // since the start
@@ -74,6 +76,18 @@ struct RunResult {
 
 RunResult RunSetupFile(const std::string& setup_file, const RunOptions& options);
 
+// The loader's progress dialog, found without a message to the loader; null when none.
+HWND ProgressDialogOf(DWORD process_id);
+
+// Holds the loader in the middle of its package copy, whatever the copy's speed: looks
+// every millisecond, with the loader's thread suspended, until the working folder's
+// data.lib holds more than nothing and less than `package_size` bytes, and then leaves the
+// thread suspended. False (thread running) when the copy was over before it was caught.
+bool SuspendInCopy(const LoaderView& view, const std::string& working_folder, std::uint64_t package_size);
+// Lets a suspended loader go on after more than the time between its looks at its messages,
+// so that it reads what was posted to it before it copies more than one further block.
+void ResumeLoader(const LoaderView& view);
+
 // The probe's record, parsed.
 struct ProbeEntry {
     std::uint64_t size = 0;
@@ -84,6 +98,10 @@ struct ProbeEntry {
 struct ProbeRecord {
     bool present = false;
     std::string command_line;
+    DWORD show_flags = 0;  // of its STARTUPINFO
+    WORD show_window = 0;
+    std::vector<std::string> argv;       // as the C runtime split its command line
+    std::vector<std::string> shell_args;  // as CommandLineToArgvW split it
     std::string folder;
     std::map<std::string, ProbeEntry> entries;
     std::uint64_t started = 0;
@@ -106,11 +124,19 @@ protected:
     // Runs setup_file_ with the test's temporary folder and record paths.
     RunResult RunPrepared(RunOptions options = {});
     std::string WorkingFolder(int number = 0) const;
+    // A poll callback that once holds the loader in its package copy (SuspendInCopy), does
+    // `act` to its progress dialog there, and lets it go on; sets *acted when it did.
+    std::function<void(const LoaderView&)> ActInCopy(std::uint64_t package_size, std::function<void(HWND)> act,
+                                                     bool* acted) const;
+    static void ClickCancel(HWND dialog);
     static void ExpectErrorBox(const SeenBox& box, const std::string& text, const std::string& caption);
 
     std::string scratch_, temp_, setup_folder_, setup_file_, record_, log_;
 };
 
 inline constexpr char kSetupCaption[] = "Error during setup initialization";
+// The loader's own exit codes.
+inline constexpr DWORD kExitCancelled = 1;
+inline constexpr DWORD kExitError = 2;
 
 }  // namespace loader_test

@@ -3,15 +3,22 @@
 // then optionally leaves something behind for the clean-up and keeps running a while.
 //   KVR_PROBE_HOLD_MS  milliseconds to keep running after the record is written
 //   KVR_PROBE_MAKE     "readonly", "dotfile" or "nested": files to leave in its folder
+//   KVR_PROBE_EXIT     its exit code (default 0)
 // The record (written whole, then renamed into place):
 //   cmdline <the command line as the system gives it>
+//   show <STARTUPINFO dwFlags> <wShowWindow>
+//   argv <argument>              one line each, as the C runtime splits the command line
+//   shellarg <argument>          one line each, as CommandLineToArgvW splits it
 //   folder <the folder of this program>
 //   started <the system time at its start, 100 ns units>
 //   entry <path below the folder>|<size>|<FNV-1a 64 of the bytes, hex>|<last write time, 100 ns units>|<attributes>
 // When it ends it writes <record>.end holding the system time in 100 ns units.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -79,6 +86,19 @@ void ListFolder(const std::string& folder, const std::string& prefix, std::strin
     FindClose(search);
 }
 
+// The arguments as the two usual readers of a command line split it.
+void ListArguments(std::string& record) {
+    for (int i = 0; i < __argc; ++i) record += "argv " + std::string(__argv[i]) + "\n";
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; arguments && i < count; ++i) {
+        char text[4096] = {};
+        WideCharToMultiByte(CP_ACP, 0, arguments[i], -1, text, sizeof text - 1, nullptr, nullptr);
+        record += "shellarg " + std::string(text) + "\n";
+    }
+    LocalFree(arguments);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -92,6 +112,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::string record = "cmdline " + std::string(GetCommandLineA()) + "\n";
     record += "folder " + folder + "\n";
     record += "started " + std::to_string(Ticks(started)) + "\n";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    record += "show " + std::to_string(startup.dwFlags) + " " + std::to_string(startup.wShowWindow) + "\n";
+    ListArguments(record);
     ListFolder(folder, "", record);
 
     const std::string make = Env("KVR_PROBE_MAKE");
@@ -118,5 +143,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         GetSystemTimeAsFileTime(&now);
         WriteWhole(record_path + ".end", std::to_string(Ticks(now)) + "\n");
     }
-    return 0;
+    const std::string exit_code = Env("KVR_PROBE_EXIT");
+    return exit_code.empty() ? 0 : static_cast<int>(std::stoul(exit_code));
 }
