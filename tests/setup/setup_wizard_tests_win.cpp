@@ -191,5 +191,87 @@ TEST_F(WizardTest, AFolderThatCannotBeMadeIsRefusedAndTheUserMayChooseAgain) {
     ExpectTemporaryFolderEmpty();
 }
 
+TEST_F(WizardTest, TheRunningEditorIsNamedAndRetryGoesOnOnceItIsClosed) {
+    ASSERT_EQ(RunSetup("/S /NOSHORTCUTS \"/D=" + folder_ + "\"").exit_code, kDone);
+    RunningEditor editor = StartEditor(folder_);
+    ASSERT_NE(editor.window, nullptr);
+    std::string in_use_text;
+    bool closed = false;
+    Script script;
+    script.steps = {
+        {"the first page", OnFirstPage,
+         [&](HWND w) {
+             SetWindowTextOf(GetDlgItem(w, IDC_TXT_FOLDER), folder_);
+             Click(w, IDOK);
+         }},
+        {"the box that names the running editor", [](HWND) { return !MessageBoxes().empty(); },
+         [&](HWND) {
+             HWND box = MessageBoxes().front();
+             in_use_text = WindowText(GetDlgItem(box, 0xFFFF));
+             closed = CloseEditor(editor) == 0;
+             PostMessageA(box, WM_COMMAND, IDRETRY, 0);
+         }},
+        {"the last page", OnLastPage,
+         [](HWND w) {
+             Click(w, IDC_CHK_STARTNOW);
+             PressKey(GetDlgItem(w, IDOK), VK_ESCAPE);
+         }},
+    };
+    const RunResult run = RunScript(script);
+    EXPECT_EQ(run.exit_code, kDone);
+    EXPECT_TRUE(closed);
+    EXPECT_THAT(in_use_text, HasSubstr("is running"));
+    EXPECT_THAT(in_use_text, HasSubstr(folder_));
+    ExpectInstalled(folder_, true, false);
+    EXPECT_EQ(RunQuietUninstall(folder_).exit_code, kDone);
+    ExpectNothingLeft(folder_);
+}
+
+TEST_F(WizardTest, BrowseOpensTheFolderPickerAndAFolderOfItsOwnIsAdded) {
+    const std::string picked = scratch_ + "\\picked";
+    ASSERT_TRUE(CreateDirectoryA(picked.c_str(), nullptr));
+    HWND wizard_window = nullptr;
+    std::string after_pick;
+    Script script;
+    script.steps = {
+        {"the first page", OnFirstPage,
+         [&](HWND w) {
+             wizard_window = w;
+             // The picker opens on the nearest folder that exists.
+             SetWindowTextOf(GetDlgItem(w, IDC_TXT_FOLDER), picked + "\\Not There Yet");
+             Click(w, IDC_CMD_BROWSE);
+         }},
+        {"the folder picker",
+         [&](HWND) {
+             struct Search {
+                 HWND wizard, found;
+                 static BOOL CALLBACK Visit(HWND window, LPARAM context) {
+                     auto* s = reinterpret_cast<Search*>(context);
+                     char name[32] = {};
+                     GetClassNameA(window, name, sizeof name);
+                     if (window != s->wizard && IsWindowVisible(window) && std::string(name) == "#32770" &&
+                         !GetDlgItem(window, 0xFFFF) && GetWindow(window, GW_OWNER) == s->wizard)
+                         s->found = window;
+                     return !s->found;
+                 }
+             } search{wizard_window, nullptr};
+             EnumWindows(Search::Visit, reinterpret_cast<LPARAM>(&search));
+             if (search.found) PostMessageA(search.found, WM_COMMAND, IDOK, 0);
+             return search.found != nullptr;
+         },
+         [](HWND) {}},
+        {"the picked folder in the box",
+         [&](HWND w) {
+             after_pick = WindowText(GetDlgItem(w, IDC_TXT_FOLDER));
+             return after_pick.find("Not There Yet") == std::string::npos;
+         },
+         [](HWND w) { Click(w, IDCANCEL); }},
+    };
+    const RunResult run = RunScript(script);
+    EXPECT_EQ(run.exit_code, kCancelled);
+    EXPECT_EQ(after_pick, picked + "\\KVR Tools");
+    ExpectNothingLeft(picked + "\\KVR Tools");
+}
+
 }  // namespace
 }  // namespace setup_test
