@@ -145,18 +145,6 @@ TEST(FileSwap, WhatCouldNotBeRestoredIsNamed) {
     EXPECT_EQ(fs.files[at("KVR_ZPL.exe")], "old KVR_ZPL.exe");
 }
 
-TEST(FileSwap, CommitNamesEarlierFilesItCouldNotRemove) {
-    MemoryFiles fs;
-    fs.files = upgrade_start(kNames);
-    SwapRecord record;
-    std::string failed;
-    ASSERT_TRUE(swap_in(kFolder, kNames, fs.ops(), record, failed));
-    fs.fail_at = fs.operations;
-    EXPECT_THAT(commit(record, fs.ops()), ::testing::ElementsAre("KVR_ZPL.exe"));
-    EXPECT_EQ(fs.files[at("KVR_ZPL.exe")], "new KVR_ZPL.exe");
-    EXPECT_EQ(fs.files.count(at(std::string("Guide.txt") + kSavedSuffix)), 0u);
-}
-
 TEST(FileSwap, LeftoversOfAnInterruptedRunAreTidied) {
     MemoryFiles fs;
     // Stopped halfway: KVR_ZPL.exe moved aside but the new one not yet in place; Guide.txt

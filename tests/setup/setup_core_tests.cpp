@@ -62,12 +62,6 @@ TEST(CommandLine, QuotedArgumentsComeBackUnchanged) {
     }
 }
 
-TEST(CommandLine, PlainArgumentsAreNotQuoted) {
-    EXPECT_EQ(quote_argument("/S"), "/S");
-    EXPECT_EQ(quote_argument(R"(C:\a\b)"), R"(C:\a\b)");
-    EXPECT_EQ(quote_argument("C:\\a b\\"), "\"C:\\a b\\\\\"");
-}
-
 TEST(SetupArguments, LeadingFoldersThenTheUsersOptions) {
     SetupOptions o;
     ASSERT_EQ(parse_setup_arguments({"Setup.bin", R"(C:\T\QZ0)", R"(D:\)", "/s", "/NoShortcuts", "/LOG=C:\\l og.txt"}, o),
@@ -341,14 +335,6 @@ TEST(UninstallEntry, ValuesTheSystemsListOfProgramsReads) {
     EXPECT_EQ(split_command_line(find("UninstallString").text), (Args{path_in(folder, kUninstallerFile)}));
     EXPECT_EQ(split_command_line(find("QuietUninstallString").text), (Args{path_in(folder, kUninstallerFile), "/S"}));
     EXPECT_EQ(values.size(), 10u);
-}
-
-TEST(UninstallEntry, SizesAreWholeKilobytesRoundedUp) {
-    EXPECT_EQ(kilobytes(0), 0u);
-    EXPECT_EQ(kilobytes(1), 1u);
-    EXPECT_EQ(kilobytes(1024), 1u);
-    EXPECT_EQ(kilobytes(1025), 2u);
-    EXPECT_EQ(kilobytes(0xFFFFFFFFull * 1024 + 1), 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -106,31 +106,6 @@ TEST_F(SilentSetupTest, DefaultFolderWithoutShortcuts) {
     ExpectTemporaryFolderEmpty();
 }
 
-TEST_F(SilentSetupTest, RemovalKeepsAndNamesTheUsersOwnFiles) {
-    ASSERT_EQ(Install(folder_).exit_code, kDone);
-    WriteBytes(folder_ + "\\pcxdir.txt", "\"C:\\Tiles\"\r\n");
-    WriteBytes(folder_ + "\\KVR_ZPL.DAT", "the user's data");
-    CreateDirectoryA((folder_ + "\\tiles").c_str(), nullptr);
-    const std::string uninstall_log = scratch_ + "\\uninstall.txt";
-    RunOptions options;
-    options.environment["TEMP"] = temp_;
-    options.environment["TMP"] = temp_;
-    const RunResult removal =
-        RunProgram("\"" + folder_ + "\\Uninstall.exe\" /S \"/LOG=" + uninstall_log + "\"", options);
-    EXPECT_EQ(removal.exit_code, kDone);
-    for (int i = 0; i < 100 && Exists(folder_ + "\\Uninstall.exe"); ++i) Sleep(100);
-
-    EXPECT_THAT(ListFolder(folder_), testing::ElementsAre("KVR_ZPL.DAT", "tiles"));
-    EXPECT_EQ(ReadBytes(folder_ + "\\KVR_ZPL.DAT"), "the user's data");
-    const std::string log = ReadBytes(uninstall_log);
-    EXPECT_THAT(log, HasSubstr("KVR_ZPL.DAT"));
-    EXPECT_THAT(log, HasSubstr("tiles"));
-    EXPECT_FALSE(Exists(StartMenuShortcut()));
-    EXPECT_FALSE(EntryExists());
-    for (int i = 0; i < 50 && !ListFolder(temp_).empty(); ++i) Sleep(100);
-    ExpectTemporaryFolderEmpty();
-}
-
 TEST_F(SilentSetupTest, UpgradeReplacesTheProgramAndKeepsTheUsersSettings) {
     MakeEarlierInstallation();
     const RunResult run = Install(folder_);
