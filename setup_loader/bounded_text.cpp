@@ -1,25 +1,19 @@
 #include "setup_loader/bounded_text.h"
 
-TextBuffer TextOn(char* storage, std::size_t capacity) {
+namespace loader {
+
+TextBuffer text_on(char* storage, std::size_t capacity) {
     storage[0] = '\0';
     return TextBuffer{storage, capacity, 0, false};
 }
 
-std::size_t TextLength(const char* text) {
+std::size_t text_length(const char* text) {
     std::size_t n = 0;
     while (text[n] != '\0') ++n;
     return n;
 }
 
-bool TextEqual(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-bool TextAppendCount(TextBuffer& text, const char* tail, std::size_t count) {
+bool text_append_count(TextBuffer& text, const char* tail, std::size_t count) {
     if (count >= text.capacity - text.length) {
         text.overflow = true;
         return false;
@@ -30,13 +24,13 @@ bool TextAppendCount(TextBuffer& text, const char* tail, std::size_t count) {
     return true;
 }
 
-bool TextAppend(TextBuffer& text, const char* tail) {
-    return TextAppendCount(text, tail, TextLength(tail));
+bool text_append(TextBuffer& text, const char* tail) {
+    return text_append_count(text, tail, text_length(tail));
 }
 
-bool TextAppendChar(TextBuffer& text, char c) { return TextAppendCount(text, &c, 1); }
+bool text_append_char(TextBuffer& text, char c) { return text_append_count(text, &c, 1); }
 
-bool TextAppendDecimal(TextBuffer& text, unsigned value) {
+bool text_append_decimal(TextBuffer& text, unsigned value) {
     char digits[10];
     std::size_t n = 0;
     do {
@@ -45,5 +39,7 @@ bool TextAppendDecimal(TextBuffer& text, unsigned value) {
     } while (value != 0);
     char ordered[10];
     for (std::size_t i = 0; i < n; ++i) ordered[i] = digits[n - 1 - i];
-    return TextAppendCount(text, ordered, n);
+    return text_append_count(text, ordered, n);
 }
+
+}  // namespace loader

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace loader {
+
 struct TextBuffer {
     char* data;
     std::size_t capacity;  // bytes of storage, the terminating zero included
@@ -13,14 +15,15 @@ struct TextBuffer {
 };
 
 // Starts an empty text in `storage` (capacity >= 1).
-TextBuffer TextOn(char* storage, std::size_t capacity);
+TextBuffer text_on(char* storage, std::size_t capacity);
 
 // Append whole texts, single characters or the first `count` characters of a text.
 // Return false (and set `overflow`) when the result would not fit.
-bool TextAppend(TextBuffer& text, const char* tail);
-bool TextAppendChar(TextBuffer& text, char c);
-bool TextAppendCount(TextBuffer& text, const char* tail, std::size_t count);
-bool TextAppendDecimal(TextBuffer& text, unsigned value);
+bool text_append(TextBuffer& text, const char* tail);
+bool text_append_char(TextBuffer& text, char c);
+bool text_append_count(TextBuffer& text, const char* tail, std::size_t count);
+bool text_append_decimal(TextBuffer& text, unsigned value);
 
-std::size_t TextLength(const char* text);
-bool TextEqual(const char* a, const char* b);
+std::size_t text_length(const char* text);
+
+}  // namespace loader

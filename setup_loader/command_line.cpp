@@ -1,25 +1,27 @@
 #include "setup_loader/command_line.h"
 
+namespace loader {
+
 namespace {
 
-bool IsSeparator(char c) {
+bool is_separator(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return u >= 1 && u <= 32;
 }
 
 // A space and `text` quoted.
-void AppendQuoted(TextBuffer& line, const char* text) {
-    TextAppendChar(line, ' ');
+void append_quoted(TextBuffer& line, const char* text) {
+    text_append_char(line, ' ');
     const std::size_t start = line.length;
-    TextAppend(line, text);
-    QuoteInPlace(line, start);
+    text_append(line, text);
+    quote_in_place(line, start);
 }
 
 }  // namespace
 
-const char* NextArgument(const char* cursor, TextBuffer* argument) {
+const char* next_argument(const char* cursor, TextBuffer* argument) {
     for (;;) {
-        while (IsSeparator(*cursor)) ++cursor;
+        while (is_separator(*cursor)) ++cursor;
         if (cursor[0] == '"' && cursor[1] == '"') {
             cursor += 2;
             continue;
@@ -29,18 +31,18 @@ const char* NextArgument(const char* cursor, TextBuffer* argument) {
     if (*cursor == '\0') return nullptr;
 
     bool quoted = false;
-    while (*cursor != '\0' && (quoted || !IsSeparator(*cursor))) {
+    while (*cursor != '\0' && (quoted || !is_separator(*cursor))) {
         if (*cursor == '"') {
             quoted = !quoted;
         } else if (argument) {
-            TextAppendChar(*argument, *cursor);
+            text_append_char(*argument, *cursor);
         }
         ++cursor;
     }
     return cursor;
 }
 
-bool QuoteInPlace(TextBuffer& text, std::size_t start) {
+bool quote_in_place(TextBuffer& text, std::size_t start) {
     char* d = text.data;
     // The quoted form is longer by its two quotes, one backslash per quote, and one per
     // backslash that comes right before a quote or the end.
@@ -80,39 +82,41 @@ bool QuoteInPlace(TextBuffer& text, std::size_t start) {
     return true;
 }
 
-bool BuildArgumentTail(const char* loader_command_line, TextBuffer& tail) {
-    const char* cursor = NextArgument(loader_command_line, nullptr);  // the program name
+bool build_argument_tail(const char* loader_command_line, TextBuffer& tail) {
+    const char* cursor = next_argument(loader_command_line, nullptr);  // the program name
     while (cursor) {
         // Look ahead first: an empty quoted pair at the end is not an argument.
-        if (!NextArgument(cursor, nullptr)) break;
-        TextAppendChar(tail, ' ');
+        if (!next_argument(cursor, nullptr)) break;
+        text_append_char(tail, ' ');
         const std::size_t start = tail.length;
-        cursor = NextArgument(cursor, &tail);
-        QuoteInPlace(tail, start);
+        cursor = next_argument(cursor, &tail);
+        quote_in_place(tail, start);
     }
     return !tail.overflow;
 }
 
-bool BuildSetupCommandLine(const char* temp_folder, const char* loader_directory,
-                           const char* loader_command_line, TextBuffer& line) {
+bool build_setup_command_line(const char* temp_folder, const char* loader_directory,
+                              const char* loader_command_line, TextBuffer& line) {
     // The program's own name is read up to the next quote, without escapes: it stays as it is.
-    TextAppendChar(line, '"');
-    TextAppend(line, temp_folder);
-    TextAppend(line, "\\Setup.bin\"");
-    AppendQuoted(line, temp_folder);
-    AppendQuoted(line, loader_directory);
-    TextAppendChar(line, ' ');
-    BuildArgumentTail(loader_command_line, line);
+    text_append_char(line, '"');
+    text_append(line, temp_folder);
+    text_append(line, "\\Setup.bin\"");
+    append_quoted(line, temp_folder);
+    append_quoted(line, loader_directory);
+    text_append_char(line, ' ');
+    build_argument_tail(loader_command_line, line);
     return !line.overflow;
 }
 
-bool LoaderDirectoryOf(const char* module_path, TextBuffer& directory) {
+bool loader_directory_of(const char* module_path, TextBuffer& directory) {
     std::size_t cut = 0;
-    for (std::size_t i = TextLength(module_path); i > 1; --i) {
+    for (std::size_t i = text_length(module_path); i > 1; --i) {
         if (module_path[i - 1] == '\\') {
             cut = i - 1;
             break;
         }
     }
-    return TextAppendCount(directory, module_path, cut);
+    return text_append_count(directory, module_path, cut);
 }
+
+}  // namespace loader

@@ -4,6 +4,8 @@
 #include "setup_loader/bounded_text.h"
 #include "setup_loader/progress.h"
 
+namespace loader {
+
 namespace {
 
 // The loader's own length (setup_loader/loader_length.txt, padded to it by the build): its
@@ -51,17 +53,17 @@ void CopyPackage(const char* target_path) {
     char own_path[kPathCapacity];
     const DWORD n = GetModuleFileNameA(nullptr, own_path, kPathCapacity);
     if (n == 0 || n >= kPathCapacity) own_path[0] = '\0';  // cut off: not our file
-    CopySource = OpenedOrNull(CreateFileA(own_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!CopySource) FatalError("Could not open input file!");
+    copy_source = OpenedOrNull(CreateFileA(own_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!copy_source) FatalError("Could not open input file!");
 
     DWORD size_high = 0;
-    const DWORD size_low = GetFileSize(CopySource, &size_high);
+    const DWORD size_low = GetFileSize(copy_source, &size_high);
     const std::uint64_t size = (static_cast<std::uint64_t>(size_high) << 32) | size_low;
     const std::uint64_t length = size > kPackageOffset ? size - kPackageOffset : 0;
-    SetFilePointer(CopySource, kPackageOffset, nullptr, FILE_BEGIN);
+    SetFilePointer(copy_source, kPackageOffset, nullptr, FILE_BEGIN);
     // A target that cannot be created fails the first write; the library then finds no package.
-    CopyTarget = OpenedOrNull(
+    copy_target = OpenedOrNull(
         CreateFileA(target_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 
     std::uint64_t copied = 0;
@@ -74,16 +76,16 @@ void CopyPackage(const char* target_path) {
             last_pump = now;
         }
         DWORD read = 0;
-        if (!ReadFile(CopySource, copy_block, kCopyBlock, &read, nullptr)) read = 0;
+        if (!ReadFile(copy_source, copy_block, kCopyBlock, &read, nullptr)) read = 0;
         copied += read;
         DWORD written = 0;
-        if (!CopyTarget || !WriteFile(CopyTarget, copy_block, read, &written, nullptr)) written = 0;
-        const int position = CopyProgressPosition(copied, length);
+        if (!copy_target || !WriteFile(copy_target, copy_block, read, &written, nullptr)) written = 0;
+        const int position = copy_progress_position(copied, length);
         if (position != shown) {
             SetProgress(position);
             shown = position;
         }
-        if (read == 0 || written != read || CancelRequested) break;
+        if (read == 0 || written != read || cancel_requested) break;
     }
     CloseCopyFiles();
 }
@@ -134,16 +136,18 @@ void ExtractFiles() {
 }
 
 void __stdcall ProgressCallback(std::int32_t percent, std::int32_t, std::int32_t* abort) {
-    SetProgress(UnpackProgressPosition(percent));
+    SetProgress(unpack_progress_position(percent));
     PumpMessages();
-    if (abort) *abort = CancelRequested ? -1 : 0;
+    if (abort) *abort = cancel_requested ? -1 : 0;
 }
 
 void __stdcall DiskCallback(std::uint8_t disk) {
     char storage[40];
-    TextBuffer text = TextOn(storage, sizeof storage);
-    TextAppend(text, "Please insert disk no. #");
-    TextAppendDecimal(text, disk);
-    TextAppendChar(text, '!');
+    TextBuffer text = text_on(storage, sizeof storage);
+    text_append(text, "Please insert disk no. #");
+    text_append_decimal(text, disk);
+    text_append_char(text, '!');
     MessageBoxA(nullptr, text.data, "Insert next disk", MB_OK);
 }
+
+}  // namespace loader

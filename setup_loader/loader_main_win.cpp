@@ -9,13 +9,15 @@
 #include "setup_loader/bounded_text.h"
 #include "setup_loader/command_line.h"
 
-char TempFolder[kPathCapacity];
-HWND DialogWindow;
-volatile bool CancelRequested;
-volatile bool QuitRequested;
-HMODULE LibraryModule;
-HANDLE CopySource;
-HANDLE CopyTarget;
+namespace loader {
+
+char working_folder[kPathCapacity];
+HWND dialog_window;
+volatile bool cancel_requested;
+volatile bool quit_requested;
+HMODULE library_module;
+HANDLE copy_source;
+HANDLE copy_target;
 
 namespace {
 
@@ -28,9 +30,10 @@ const char kExecError[] = "Could not execute main program!";
 bool setup_ran;
 DWORD setup_exit_code;
 
-// Three quoted paths plus the loader's own arguments, each quoted again: at most about
-// twice the longest command line the system hands a process.
-char SetupCommandLine[3 * kPathCapacity + 2 * 32768 + 16];
+// Three quoted paths plus the loader's own arguments, each quoted again: more room than a
+// process's command line may take (32767 characters); a line too long for either fails with
+// the message of a failed start.
+char setup_command_line[3 * kPathCapacity + 2 * 32768 + 16];
 
 struct ExtractCall {
     decomp::ExtractAllFn extract_all;
@@ -40,12 +43,12 @@ struct ExtractCall {
 // A plain function between the guard and the library: nothing here needs unwinding.
 void CallExtractAll(void* argument) {
     const ExtractCall* call = static_cast<const ExtractCall*>(argument);
-    call->extract_all(call->package_path, decomp::kPackageKey, TempFolder, ProgressCallback, DiskCallback);
+    call->extract_all(call->package_path, decomp::kPackageKey, working_folder, ProgressCallback, DiskCallback);
 }
 
 void UnloadLibrary() {
-    FreeLibrary(LibraryModule);
-    LibraryModule = nullptr;
+    FreeLibrary(library_module);
+    library_module = nullptr;
 }
 
 // Unpacks the package through the library's "ExtractAll".
@@ -54,10 +57,10 @@ void UnpackPackage() {
     char package_path[kPathCapacity];
     if (!WorkingPath("\\decomp32.dll", library_path) || !WorkingPath("\\data.lib", package_path))
         FatalError(kCallError);
-    LibraryModule = LoadLibraryA(library_path);
-    if (!LibraryModule) FatalError(kCallError);
+    library_module = LoadLibraryA(library_path);
+    if (!library_module) FatalError(kCallError);
     ExtractCall call{reinterpret_cast<decomp::ExtractAllFn>(
-                         reinterpret_cast<void*>(GetProcAddress(LibraryModule, "ExtractAll"))),
+                         reinterpret_cast<void*>(GetProcAddress(library_module, "ExtractAll"))),
                      package_path};
     if (!call.extract_all) {
         UnloadLibrary();
@@ -65,7 +68,7 @@ void UnpackPackage() {
     }
     const bool returned = GuardedCall(CallExtractAll, &call, nullptr, 0);
     UnloadLibrary();
-    if (QuitRequested) QuitQuietly();
+    if (quit_requested) QuitQuietly();
     if (!returned) FatalError(kCallError);
     DeleteFileA(package_path);
 }
@@ -115,31 +118,30 @@ void RunSetup() {
     const DWORD n = GetModuleFileNameA(nullptr, module_path, kPathCapacity);
     if (n == 0 || n >= kPathCapacity) module_path[0] = '\0';
     char loader_directory_storage[kPathCapacity];
-    TextBuffer loader_directory = TextOn(loader_directory_storage, sizeof loader_directory_storage);
-    LoaderDirectoryOf(module_path, loader_directory);
+    TextBuffer loader_directory = text_on(loader_directory_storage, sizeof loader_directory_storage);
+    loader_directory_of(module_path, loader_directory);
 
     ExtractFiles();
     UnpackPackage();
 
     // The dialog is gone before the setup program appears.
-    EndDialog(DialogWindow, 0);
-    DestroyWindow(DialogWindow);
+    EndDialog(dialog_window, 0);
+    DestroyWindow(dialog_window);
 
     char setup_path[kPathCapacity];
-    TextBuffer line = TextOn(SetupCommandLine, sizeof SetupCommandLine);
+    TextBuffer line = text_on(setup_command_line, sizeof setup_command_line);
     if (!WorkingPath("\\Setup.bin", setup_path) ||
-        !BuildSetupCommandLine(TempFolder, loader_directory.data, GetCommandLineA(), line))
+        !build_setup_command_line(working_folder, loader_directory.data, GetCommandLineA(), line))
         FatalError(kExecError);
     PROCESS_INFORMATION process;
     if (!StartSetupProgram(line.data, process)) FatalError(kExecError);
     WaitForSetupProgram(setup_path, process);
 
     SetCurrentDirectoryA("C:\\");
-    DeleteTree(TempFolder, true);
+    DeleteTree(working_folder, true);
 }
 
-// The process starts here: there is no C runtime to start up.
-extern "C" void LoaderEntry() {
+void RunLoader() {
     HardenLibrarySearch();
     typedef void(WINAPI * InitCommonControlsFn)();
     HMODULE controls = LoadSystemLibrary("comctl32.dll");
@@ -149,5 +151,10 @@ extern "C" void LoaderEntry() {
     if (init_controls) init_controls();  // registers "msctls_progress32"
     DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kProgressDialogId), nullptr, DialogProc, 0);
     // Here without the setup program: cancelled before the work began, or no dialog at all.
-    ExitProcess(setup_ran ? setup_exit_code : CancelRequested ? kExitCancelled : kExitError);
+    ExitProcess(setup_ran ? setup_exit_code : cancel_requested ? kExitCancelled : kExitError);
 }
+
+}  // namespace loader
+
+// The process starts here: there is no C runtime to start up.
+extern "C" void LoaderEntry() { loader::RunLoader(); }

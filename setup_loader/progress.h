@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+namespace loader {
+
 // copied / total * 50. A copy of an empty package (total 0) is complete: 50.
-int CopyProgressPosition(std::uint64_t copied, std::uint64_t total);
+int copy_progress_position(std::uint64_t copied, std::uint64_t total);
 
 // 50 + percent * 0.5 for the library's overall percentage (clamped to 0..100).
-int UnpackProgressPosition(std::int32_t percent);
+int unpack_progress_position(std::int32_t percent);
+
+}  // namespace loader

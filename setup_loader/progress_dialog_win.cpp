@@ -2,6 +2,8 @@
 // while the main sequence runs inside the start-up timer's callback.
 #include "setup_loader/loader_win.h"
 
+namespace loader {
+
 namespace {
 
 constexpr UINT_PTR kStartupTimer = 111;
@@ -15,30 +17,41 @@ void CALLBACK StartupTimerProc(HWND window, UINT, UINT_PTR timer, DWORD) {
     RunSetup();
 }
 
+BOOL OnInitDialog(HWND window) {
+    dialog_window = window;
+    SetTimer(window, kStartupTimer, kStartupDelayMs, StartupTimerProc);
+    return TRUE;
+}
+
+void OnCommand(HWND window, WPARAM command) {
+    if (command != kCancelCommand) return;
+    // The work behind the dialog stops at its next check of cancel_requested; what it still
+    // holds open is deleted when it ends.
+    cancel_requested = true;
+    EndDialog(window, 0);
+    SetCurrentDirectoryA("C:\\");
+    DeleteTree(working_folder, true);
+}
+
+void OnQuit() {
+    cancel_requested = true;
+    quit_requested = true;
+    // While the library runs it holds the package and itself open; the run ends quietly
+    // once it has stopped (RunSetup). Otherwise nothing holds the folder but our copy.
+    if (!library_module) QuitQuietly();
+}
+
 }  // namespace
 
 INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
-        DialogWindow = window;
-        SetTimer(window, kStartupTimer, kStartupDelayMs, StartupTimerProc);
-        return TRUE;
+        return OnInitDialog(window);
     case WM_COMMAND:
-        if (wparam == kCancelCommand) {
-            // The work behind the dialog stops at its next check of CancelRequested; what
-            // it still holds open is deleted when it ends.
-            CancelRequested = true;
-            EndDialog(window, 0);
-            SetCurrentDirectoryA("C:\\");
-            DeleteTree(TempFolder, true);
-        }
+        OnCommand(window, wparam);
         return FALSE;
     case WM_QUIT:
-        CancelRequested = true;
-        QuitRequested = true;
-        // While the library runs it holds the package and itself open; the run ends quietly
-        // once it has stopped (RunSetup). Otherwise nothing holds the folder but our copy.
-        if (!LibraryModule) QuitQuietly();
+        OnQuit();
         return FALSE;
     default:
         return FALSE;
@@ -51,6 +64,8 @@ void PumpMessages() {
 }
 
 void SetProgress(int position) {
-    SendMessageA(GetDlgItem(DialogWindow, kProgressBarId), kSetPosition,
+    SendMessageA(GetDlgItem(dialog_window, kProgressBarId), kSetPosition,
                  static_cast<WPARAM>(position), 0);
 }
+
+}  // namespace loader

@@ -5,6 +5,8 @@
 
 #include "setup_loader/bounded_text.h"
 
+namespace loader {
+
 namespace {
 
 constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
@@ -30,7 +32,9 @@ HMODULE LoadSystemLibrary(const char* file_name) {
     const UINT n = GetSystemDirectoryA(storage, kPathCapacity);
     if (n == 0 || n >= kPathCapacity) return nullptr;
     TextBuffer path{storage, kPathCapacity, n, false};
-    if (!TextAppendChar(path, '\\') || !TextAppend(path, file_name)) return nullptr;
+    if (!text_append_char(path, '\\') || !text_append(path, file_name)) return nullptr;
     // Its own imports then resolve from the system folder as well.
     return LoadLibraryExA(path.data, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
+
+}  // namespace loader

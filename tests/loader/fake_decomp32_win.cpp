@@ -21,7 +21,7 @@
 
 namespace {
 
-char g_destination[MAX_PATH];
+char destination_folder[MAX_PATH];
 
 void Log(const char* line) {
     char path[MAX_PATH];
@@ -91,7 +91,7 @@ int Number(const char* s) {
 }
 
 void DestinationPath(const char* name, char* path) {
-    lstrcpyA(path, g_destination);
+    lstrcpyA(path, destination_folder);
     lstrcatA(path, "\\");
     lstrcatA(path, name);
 }
@@ -150,7 +150,7 @@ extern "C" __declspec(dllexport) void __stdcall ExtractAll(const char* package_p
                                                            decomp::ProgressCallback progress,
                                                            decomp::DiskCallback disk) {
     static char script[4097];
-    lstrcpynA(g_destination, destination, MAX_PATH);
+    lstrcpynA(destination_folder, destination, MAX_PATH);
     StampClock();
 
     HANDLE f = CreateFileA(package_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -13,14 +13,16 @@
 #include "setup_loader/progress.h"
 #include "tests/loader/command_line_support.h"
 
+using namespace loader;
+
 namespace {
 
-std::vector<std::string> SplitAll(const char* line) {
+std::vector<std::string> split_all(const char* line) {
     std::vector<std::string> arguments;
     for (const char* cursor = line;;) {
         std::vector<char> storage(std::char_traits<char>::length(line) + 1);
-        TextBuffer argument = TextOn(storage.data(), storage.size());
-        cursor = NextArgument(cursor, &argument);
+        TextBuffer argument = text_on(storage.data(), storage.size());
+        cursor = next_argument(cursor, &argument);
         if (!cursor) break;
         if (argument.overflow) std::abort();
         arguments.push_back(storage.data());
@@ -28,15 +30,15 @@ std::vector<std::string> SplitAll(const char* line) {
     return arguments;
 }
 
-void Check(bool condition) {
+void check(bool condition) {
     if (!condition) std::abort();
 }
 
 // Searches "find" every path whose length is odd, reporting it reversed.
-bool OddPathsFound(void*, const char* path, TextBuffer& name) {
+bool odd_paths_found(void*, const char* path, TextBuffer& name) {
     const std::string p = path;
     if (p.size() % 2 == 0) return false;
-    return TextAppend(name, std::string(p.rbegin(), p.rend()).c_str());
+    return text_append(name, std::string(p.rbegin(), p.rend()).c_str());
 }
 
 }  // namespace
@@ -55,35 +57,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         second == std::string::npos ? "" : std::string(tail_text.substr(second + 1, 300).c_str());
 
     std::vector<char> storage(capacity + 16, '\x7f');
-    TextBuffer line = TextOn(storage.data(), capacity);
-    const bool built = BuildSetupCommandLine(temp_folder.c_str(), loader_folder.c_str(), command_line.c_str(), line);
-    Check(line.length < capacity && storage[line.length] == '\0');
-    for (std::size_t i = capacity; i < storage.size(); ++i) Check(storage[i] == '\x7f');
+    TextBuffer line = text_on(storage.data(), capacity);
+    const bool built = build_setup_command_line(temp_folder.c_str(), loader_folder.c_str(), command_line.c_str(), line);
+    check(line.length < capacity && storage[line.length] == '\0');
+    for (std::size_t i = capacity; i < storage.size(); ++i) check(storage[i] == '\x7f');
 
     // Quotes cannot occur in real paths. The program name is read up to its closing quote.
     const bool plain_paths = temp_folder.find('"') == std::string::npos && loader_folder.find('"') == std::string::npos;
     if (built && plain_paths) {
         // The three paths come back whole, then the loader's own arguments.
-        const std::vector<std::string> given = SplitAll(command_line.c_str());
+        const std::vector<std::string> given = split_all(command_line.c_str());
         std::vector<std::string> expected = {temp_folder + "\\Setup.bin", temp_folder, loader_folder};
         for (std::size_t i = 1; i < given.size(); ++i) expected.push_back(given[i]);
-        Check(loader_test::split_command_line(storage.data()) == expected);
+        check(loader_test::split_command_line(storage.data()) == expected);
     }
 
-    TextBuffer folder = TextOn(storage.data(), capacity);
-    Check(LoaderDirectoryOf(command_line.c_str(), folder) == !folder.overflow);
-    Check(folder.length < capacity && storage[folder.length] == '\0');
+    TextBuffer folder = text_on(storage.data(), capacity);
+    check(loader_directory_of(command_line.c_str(), folder) == !folder.overflow);
+    check(folder.length < capacity && storage[folder.length] == '\0');
 
     std::vector<char> expanded(capacity);
-    TextBuffer out = TextOn(expanded.data(), capacity);
-    if (ExpandLongPath(temp_folder.c_str(), OddPathsFound, nullptr, out))
-        Check(out.length < capacity && expanded[out.length] == '\0');
+    TextBuffer out = text_on(expanded.data(), capacity);
+    if (expand_long_path(temp_folder.c_str(), odd_paths_found, nullptr, out))
+        check(out.length < capacity && expanded[out.length] == '\0');
     else
-        Check(out.length == 0 && expanded[0] == '\0');
+        check(out.length == 0 && expanded[0] == '\0');
 
-    TextBuffer prefix = TextOn(expanded.data(), capacity);
-    TempFolderPrefix(temp_folder.c_str(), temp_folder.size(), 261, prefix);
-    Check(prefix.length == 0 || expanded[prefix.length - 1] == '\\');
+    TextBuffer prefix = text_on(expanded.data(), capacity);
+    temp_folder_prefix(temp_folder.c_str(), temp_folder.size(), 261, prefix);
+    check(prefix.length == 0 || expanded[prefix.length - 1] == '\\');
 
     if (size >= 17) {
         std::uint64_t copied, total;
@@ -91,12 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_memcpy(&total, data + 9, 8);
         copied >>= 8;  // real files stay far below 2^56 bytes
         total >>= 8;
-        const int position = CopyProgressPosition(copied, total);
-        Check(position >= 0 && position <= 50);
+        const int position = copy_progress_position(copied, total);
+        check(position >= 0 && position <= 50);
         std::int32_t percent;
         __builtin_memcpy(&percent, data + 1, 4);
-        const int unpack = UnpackProgressPosition(percent);
-        Check(unpack >= 50 && unpack <= 100);
+        const int unpack = unpack_progress_position(percent);
+        check(unpack >= 50 && unpack <= 100);
     }
     return 0;
 }

@@ -13,119 +13,120 @@
 #include "setup_loader/progress.h"
 #include "tests/loader/command_line_support.h"
 
+namespace loader {
 namespace {
 
 using loader_test::split_command_line;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-std::vector<std::string> Split(const char* command_line) {
+std::vector<std::string> split(const char* command_line) {
     std::vector<std::string> arguments;
     const char* cursor = command_line;
     for (;;) {
         char storage[256];
-        TextBuffer argument = TextOn(storage, sizeof storage);
-        cursor = NextArgument(cursor, &argument);
+        TextBuffer argument = text_on(storage, sizeof storage);
+        cursor = next_argument(cursor, &argument);
         if (!cursor) break;
         arguments.push_back(argument.data);
     }
     return arguments;
 }
 
-std::string Tail(const char* command_line) {
+std::string argument_tail(const char* command_line) {
     char storage[512];
-    TextBuffer tail = TextOn(storage, sizeof storage);
-    EXPECT_TRUE(BuildArgumentTail(command_line, tail));
+    TextBuffer tail = text_on(storage, sizeof storage);
+    EXPECT_TRUE(build_argument_tail(command_line, tail));
     return tail.data;
 }
 
 TEST(ArgumentSplitting, SeparatesOnControlCharactersAndSpaces) {
-    EXPECT_THAT(Split("setup.exe a b"), ElementsAre("setup.exe", "a", "b"));
-    EXPECT_THAT(Split("  setup.exe\ta\r\n\x01" "b\x1f" "c "), ElementsAre("setup.exe", "a", "b", "c"));
-    EXPECT_THAT(Split(""), IsEmpty());
-    EXPECT_THAT(Split(" \t "), IsEmpty());
+    EXPECT_THAT(split("setup.exe a b"), ElementsAre("setup.exe", "a", "b"));
+    EXPECT_THAT(split("  setup.exe\ta\r\n\x01" "b\x1f" "c "), ElementsAre("setup.exe", "a", "b", "c"));
+    EXPECT_THAT(split(""), IsEmpty());
+    EXPECT_THAT(split(" \t "), IsEmpty());
     // Characters above 127 belong to arguments, whatever the signedness of char.
-    EXPECT_THAT(Split("x \xe4\xf6\xfc \xa0"), ElementsAre("x", "\xe4\xf6\xfc", "\xa0"));
+    EXPECT_THAT(split("x \xe4\xf6\xfc \xa0"), ElementsAre("x", "\xe4\xf6\xfc", "\xa0"));
 }
 
 TEST(ArgumentSplitting, QuotesHoldSeparatorsAndAreDropped) {
-    EXPECT_THAT(Split("\"C:\\Program Files\\setup.exe\" \"two words\" x"),
+    EXPECT_THAT(split("\"C:\\Program Files\\setup.exe\" \"two words\" x"),
                 ElementsAre("C:\\Program Files\\setup.exe", "two words", "x"));
-    EXPECT_THAT(Split("a\"b c\"d e"), ElementsAre("ab cd", "e"));
-    EXPECT_THAT(Split("\"a\"\"b\""), ElementsAre("ab"));
-    EXPECT_THAT(Split("\"unterminated tail"), ElementsAre("unterminated tail"));
-    EXPECT_THAT(Split("\" \""), ElementsAre(" "));
+    EXPECT_THAT(split("a\"b c\"d e"), ElementsAre("ab cd", "e"));
+    EXPECT_THAT(split("\"a\"\"b\""), ElementsAre("ab"));
+    EXPECT_THAT(split("\"unterminated tail"), ElementsAre("unterminated tail"));
+    EXPECT_THAT(split("\" \""), ElementsAre(" "));
     // Backslashes are plain characters.
-    EXPECT_THAT(Split("\"C:\\dir\\\" next"), ElementsAre("C:\\dir\\", "next"));
+    EXPECT_THAT(split("\"C:\\dir\\\" next"), ElementsAre("C:\\dir\\", "next"));
 }
 
 TEST(ArgumentSplitting, SkipsEmptyQuotedPairsBetweenArguments) {
-    EXPECT_THAT(Split("a \"\" b"), ElementsAre("a", "b"));
-    EXPECT_THAT(Split("a \"\"\"\" b \"\""), ElementsAre("a", "b"));
-    EXPECT_THAT(Split("a \"\"b"), ElementsAre("a", "b"));
-    EXPECT_THAT(Split("a b\"\""), ElementsAre("a", "b"));
-    EXPECT_THAT(Split("\"\""), IsEmpty());
+    EXPECT_THAT(split("a \"\" b"), ElementsAre("a", "b"));
+    EXPECT_THAT(split("a \"\"\"\" b \"\""), ElementsAre("a", "b"));
+    EXPECT_THAT(split("a \"\"b"), ElementsAre("a", "b"));
+    EXPECT_THAT(split("a b\"\""), ElementsAre("a", "b"));
+    EXPECT_THAT(split("\"\""), IsEmpty());
 }
 
 TEST(ArgumentTail, QuotesEveryArgumentAfterTheProgramName) {
-    EXPECT_EQ(Tail("setup.exe"), "");
-    EXPECT_EQ(Tail("\"D:\\my setup.exe\" \"\""), "");
-    EXPECT_EQ(Tail("setup.exe a b"), " \"a\" \"b\"");
-    EXPECT_EQ(Tail("setup.exe \"with space\" \"\" /q"), " \"with space\" \"/q\"");
-    EXPECT_EQ(Tail("\"setup.exe\"x y"), " \"y\"");  // the program name ends at the separator
+    EXPECT_EQ(argument_tail("setup.exe"), "");
+    EXPECT_EQ(argument_tail("\"D:\\my setup.exe\" \"\""), "");
+    EXPECT_EQ(argument_tail("setup.exe a b"), " \"a\" \"b\"");
+    EXPECT_EQ(argument_tail("setup.exe \"with space\" \"\" /q"), " \"with space\" \"/q\"");
+    EXPECT_EQ(argument_tail("\"setup.exe\"x y"), " \"y\"");  // the program name ends at the separator
 }
 
 TEST(ArgumentTail, DoublesTheBackslashesBeforeTheClosingQuoteOnly) {
     // Read by the loader as `C:\target dir\` and `next`; each arrives on its own.
-    EXPECT_EQ(Tail("setup.exe \"C:\\target dir\\\" next"), " \"C:\\target dir\\\\\" \"next\"");
-    EXPECT_EQ(Tail("setup.exe C:\\ a\\\\\\"), " \"C:\\\\\" \"a\\\\\\\\\\\\\"");
+    EXPECT_EQ(argument_tail("setup.exe \"C:\\target dir\\\" next"), " \"C:\\target dir\\\\\" \"next\"");
+    EXPECT_EQ(argument_tail("setup.exe C:\\ a\\\\\\"), " \"C:\\\\\" \"a\\\\\\\\\\\\\"");
     // Backslashes anywhere else are passed as they are.
-    EXPECT_EQ(Tail("setup.exe \\\\server\\share\\x \"/D=C:\\Program Files\\KVR Tools\""),
+    EXPECT_EQ(argument_tail("setup.exe \\\\server\\share\\x \"/D=C:\\Program Files\\KVR Tools\""),
               " \"\\\\server\\share\\x\" \"/D=C:\\Program Files\\KVR Tools\"");
 }
 
 TEST(ArgumentTail, EveryArgumentComesBackWholeUnderTheUsualReading) {
     const char* line = "setup.exe \"C:\\target dir\\\" next /D=C:\\a\\\\ \"x \\\\ y\" a\"b c\"d \\ \"\t\" /S";
-    std::vector<std::string> expected = Split(line);
+    std::vector<std::string> expected = split(line);
     expected[0] = "setup.exe";
-    EXPECT_THAT(split_command_line("setup.exe" + Tail(line)), testing::ElementsAreArray(expected));
+    EXPECT_THAT(split_command_line("setup.exe" + argument_tail(line)), testing::ElementsAreArray(expected));
     EXPECT_THAT(expected, ElementsAre("setup.exe", "C:\\target dir\\", "next", "/D=C:\\a\\\\", "x \\\\ y", "ab cd", "\\",
                                       "\t", "/S"));
 }
 
-std::string Quoted(const std::string& prefix, const std::string& argument, std::size_t capacity = 64) {
+std::string quoted(const std::string& prefix, const std::string& argument, std::size_t capacity = 64) {
     std::vector<char> storage(capacity);
-    TextBuffer text = TextOn(storage.data(), capacity);
-    TextAppend(text, prefix.c_str());
+    TextBuffer text = text_on(storage.data(), capacity);
+    text_append(text, prefix.c_str());
     const std::size_t start = text.length;
-    TextAppend(text, argument.c_str());
-    if (!QuoteInPlace(text, start)) return "<failed: " + std::string(storage.data()) + ">";
-    EXPECT_EQ(text.length, TextLength(storage.data()));
+    text_append(text, argument.c_str());
+    if (!quote_in_place(text, start)) return "<failed: " + std::string(storage.data()) + ">";
+    EXPECT_EQ(text.length, text_length(storage.data()));
     return storage.data();
 }
 
 TEST(QuoteArgument, EscapesQuotesAndTheBackslashesBeforeThem) {
-    EXPECT_EQ(Quoted("", "plain"), "\"plain\"");
-    EXPECT_EQ(Quoted("", ""), "\"\"");
-    EXPECT_EQ(Quoted("", "a\"b"), "\"a\\\"b\"");
-    EXPECT_EQ(Quoted("", "a\\\"b"), "\"a\\\\\\\"b\"");       // a\"b -> "a\\\"b"
-    EXPECT_EQ(Quoted("", "\"\""), "\"\\\"\\\"\"");
-    EXPECT_EQ(Quoted("", "a\\b\\"), "\"a\\b\\\\\"");          // only the last run is doubled
-    EXPECT_EQ(Quoted("", "\\\"\\"), "\"\\\\\\\"\\\\\"");
+    EXPECT_EQ(quoted("", "plain"), "\"plain\"");
+    EXPECT_EQ(quoted("", ""), "\"\"");
+    EXPECT_EQ(quoted("", "a\"b"), "\"a\\\"b\"");
+    EXPECT_EQ(quoted("", "a\\\"b"), "\"a\\\\\\\"b\"");       // a\"b -> "a\\\"b"
+    EXPECT_EQ(quoted("", "\"\""), "\"\\\"\\\"\"");
+    EXPECT_EQ(quoted("", "a\\b\\"), "\"a\\b\\\\\"");          // only the last run is doubled
+    EXPECT_EQ(quoted("", "\\\"\\"), "\"\\\\\\\"\\\\\"");
     // Only the text from `start` on is rewritten.
-    EXPECT_EQ(Quoted("x\\\" ", "y\\"), "x\\\" \"y\\\\\"");
+    EXPECT_EQ(quoted("x\\\" ", "y\\"), "x\\\" \"y\\\\\"");
 }
 
 TEST(QuoteArgument, RoundTripsThroughTheUsualReading) {
     const std::vector<std::string> arguments = {"", "\\", "\"", "\\\"", "a b", "a\\\\\"b\\", "\"\\\"\\\\\"", "\t\\ \\\t"};
     std::vector<char> storage(512);
-    TextBuffer line = TextOn(storage.data(), storage.size());
-    TextAppend(line, "\"D:\\setup.exe\"");
+    TextBuffer line = text_on(storage.data(), storage.size());
+    text_append(line, "\"D:\\setup.exe\"");
     for (const std::string& argument : arguments) {
-        TextAppendChar(line, ' ');
+        text_append_char(line, ' ');
         const std::size_t start = line.length;
-        TextAppend(line, argument.c_str());
-        ASSERT_TRUE(QuoteInPlace(line, start)) << argument;
+        text_append(line, argument.c_str());
+        ASSERT_TRUE(quote_in_place(line, start)) << argument;
     }
     std::vector<std::string> expected = {"D:\\setup.exe"};
     expected.insert(expected.end(), arguments.begin(), arguments.end());
@@ -134,45 +135,45 @@ TEST(QuoteArgument, RoundTripsThroughTheUsualReading) {
 
 TEST(QuoteArgument, FailsWithoutChangingTheTextWhenTheQuotedFormDoesNotFit) {
     // a"b quoted is six characters: seven bytes with the zero.
-    EXPECT_EQ(Quoted("", "a\"b", 6), "<failed: a\"b>");
-    EXPECT_EQ(Quoted("", "a\"b", 7), "\"a\\\"b\"");
-    EXPECT_EQ(Quoted("", "ab\\", 6), "<failed: ab\\>");
-    EXPECT_EQ(Quoted("", "ab\\", 7), "\"ab\\\\\"");
+    EXPECT_EQ(quoted("", "a\"b", 6), "<failed: a\"b>");
+    EXPECT_EQ(quoted("", "a\"b", 7), "\"a\\\"b\"");
+    EXPECT_EQ(quoted("", "ab\\", 6), "<failed: ab\\>");
+    EXPECT_EQ(quoted("", "ab\\", 7), "\"ab\\\\\"");
 }
 
 TEST(ArgumentTail, ReportsOverflowInsteadOfCuttingAnArgument) {
     char storage[8];
-    TextBuffer tail = TextOn(storage, sizeof storage);
-    EXPECT_FALSE(BuildArgumentTail("setup.exe abcdefgh", tail));
+    TextBuffer tail = text_on(storage, sizeof storage);
+    EXPECT_FALSE(build_argument_tail("setup.exe abcdefgh", tail));
     EXPECT_TRUE(tail.overflow);
-    EXPECT_LT(TextLength(storage), sizeof storage);
+    EXPECT_LT(text_length(storage), sizeof storage);
 }
 
 TEST(SetupCommandLine, QuotesThreePathsAndEndsInOneSpaceWithoutArguments) {
     char storage[512];
-    TextBuffer line = TextOn(storage, sizeof storage);
-    ASSERT_TRUE(BuildSetupCommandLine("E:\\Temp\\QZ0", "D:\\Install", "D:\\Install\\setup.exe", line));
+    TextBuffer line = text_on(storage, sizeof storage);
+    ASSERT_TRUE(build_setup_command_line("E:\\Temp\\QZ0", "D:\\Install", "D:\\Install\\setup.exe", line));
     EXPECT_STREQ(storage, "\"E:\\Temp\\QZ0\\Setup.bin\" \"E:\\Temp\\QZ0\" \"D:\\Install\" ");
 
-    line = TextOn(storage, sizeof storage);
-    ASSERT_TRUE(BuildSetupCommandLine("E:\\Temp dir\\QZ1", "D:", "\"D:\\setup.exe\" a \"b c\"", line));
+    line = text_on(storage, sizeof storage);
+    ASSERT_TRUE(build_setup_command_line("E:\\Temp dir\\QZ1", "D:", "\"D:\\setup.exe\" a \"b c\"", line));
     EXPECT_STREQ(storage, "\"E:\\Temp dir\\QZ1\\Setup.bin\" \"E:\\Temp dir\\QZ1\" \"D:\"  \"a\" \"b c\"");
 }
 
 TEST(SetupCommandLine, AFolderEndingInABackslashStaysOneArgument) {
     char storage[512];
-    TextBuffer line = TextOn(storage, sizeof storage);
-    ASSERT_TRUE(BuildSetupCommandLine("E:\\Temp\\QZ0", "D:\\", "setup.exe x", line));
+    TextBuffer line = text_on(storage, sizeof storage);
+    ASSERT_TRUE(build_setup_command_line("E:\\Temp\\QZ0", "D:\\", "setup.exe x", line));
     EXPECT_STREQ(storage, "\"E:\\Temp\\QZ0\\Setup.bin\" \"E:\\Temp\\QZ0\" \"D:\\\\\"  \"x\"");
     EXPECT_THAT(split_command_line(storage), ElementsAre("E:\\Temp\\QZ0\\Setup.bin", "E:\\Temp\\QZ0", "D:\\", "x"));
 }
 
 TEST(SetupCommandLine, FailsWhenTheLineDoesNotFit) {
     char storage[40];
-    TextBuffer line = TextOn(storage, sizeof storage);
-    EXPECT_FALSE(BuildSetupCommandLine("E:\\Temp\\QZ0", "D:\\Install", "setup.exe", line));
-    line = TextOn(storage, sizeof storage);
-    EXPECT_FALSE(BuildSetupCommandLine("E:\\T", "D:", "setup.exe a b c d e f", line));
+    TextBuffer line = text_on(storage, sizeof storage);
+    EXPECT_FALSE(build_setup_command_line("E:\\Temp\\QZ0", "D:\\Install", "setup.exe", line));
+    line = text_on(storage, sizeof storage);
+    EXPECT_FALSE(build_setup_command_line("E:\\T", "D:", "setup.exe a b c d e f", line));
 }
 
 TEST(LoaderDirectory, CutsBeforeTheLastBackslash) {
@@ -186,39 +187,39 @@ TEST(LoaderDirectory, CutsBeforeTheLastBackslash) {
     };
     for (const auto& [path, folder] : cases) {
         char storage[64];
-        TextBuffer directory = TextOn(storage, sizeof storage);
-        EXPECT_TRUE(LoaderDirectoryOf(path.c_str(), directory));
+        TextBuffer directory = text_on(storage, sizeof storage);
+        EXPECT_TRUE(loader_directory_of(path.c_str(), directory));
         EXPECT_EQ(std::string(storage), folder) << path;
     }
 }
 
 TEST(CopyProgress, RunsFromZeroToFiftyRoundingHalvesToEven) {
-    EXPECT_EQ(CopyProgressPosition(0, 1000), 0);
-    EXPECT_EQ(CopyProgressPosition(1000, 1000), 50);
-    EXPECT_EQ(CopyProgressPosition(1, 1), 50);  // a one-byte package
-    EXPECT_EQ(CopyProgressPosition(10, 1000), 0);   // 0.5 -> 0
-    EXPECT_EQ(CopyProgressPosition(30, 1000), 2);   // 1.5 -> 2
-    EXPECT_EQ(CopyProgressPosition(50, 1000), 2);   // 2.5 -> 2
-    EXPECT_EQ(CopyProgressPosition(11, 1000), 1);   // 0.55 -> 1
-    EXPECT_EQ(CopyProgressPosition(490, 1000), 24);  // 24.5 -> 24
-    EXPECT_EQ(CopyProgressPosition(510, 1000), 26);  // 25.5 -> 26
-    EXPECT_EQ(CopyProgressPosition(999, 1000), 50);  // 49.95
+    EXPECT_EQ(copy_progress_position(0, 1000), 0);
+    EXPECT_EQ(copy_progress_position(1000, 1000), 50);
+    EXPECT_EQ(copy_progress_position(1, 1), 50);  // a one-byte package
+    EXPECT_EQ(copy_progress_position(10, 1000), 0);   // 0.5 -> 0
+    EXPECT_EQ(copy_progress_position(30, 1000), 2);   // 1.5 -> 2
+    EXPECT_EQ(copy_progress_position(50, 1000), 2);   // 2.5 -> 2
+    EXPECT_EQ(copy_progress_position(11, 1000), 1);   // 0.55 -> 1
+    EXPECT_EQ(copy_progress_position(490, 1000), 24);  // 24.5 -> 24
+    EXPECT_EQ(copy_progress_position(510, 1000), 26);  // 25.5 -> 26
+    EXPECT_EQ(copy_progress_position(999, 1000), 50);  // 49.95
     // Sizes beyond 32 bits do not overflow.
     const std::uint64_t big = 5ull << 32;
-    EXPECT_EQ(CopyProgressPosition(big / 2, big), 25);
-    EXPECT_EQ(CopyProgressPosition(big - 1024, big), 50);
+    EXPECT_EQ(copy_progress_position(big / 2, big), 25);
+    EXPECT_EQ(copy_progress_position(big - 1024, big), 50);
 }
 
 TEST(CopyProgress, EmptyOrGrownPackagesShowACompleteCopy) {
-    EXPECT_EQ(CopyProgressPosition(0, 0), 50);
-    EXPECT_EQ(CopyProgressPosition(2000, 1000), 50);
+    EXPECT_EQ(copy_progress_position(0, 0), 50);
+    EXPECT_EQ(copy_progress_position(2000, 1000), 50);
 }
 
 TEST(CopyProgress, NeverMovesBackwards) {
     const std::uint64_t total = 90 * 1024 + 17;
     int last = 0;
     for (std::uint64_t copied = 0; copied <= total; copied += 1024) {
-        const int position = CopyProgressPosition(copied, total);
+        const int position = copy_progress_position(copied, total);
         EXPECT_GE(position, last);
         EXPECT_LE(position, 50);
         last = position;
@@ -226,15 +227,15 @@ TEST(CopyProgress, NeverMovesBackwards) {
 }
 
 TEST(UnpackProgress, MapsPercentOntoFiftyToHundredHalvesToEven) {
-    EXPECT_EQ(UnpackProgressPosition(0), 50);
-    EXPECT_EQ(UnpackProgressPosition(1), 50);   // 0.5 -> 0
-    EXPECT_EQ(UnpackProgressPosition(3), 52);   // 1.5 -> 2
-    EXPECT_EQ(UnpackProgressPosition(5), 52);   // 2.5 -> 2
-    EXPECT_EQ(UnpackProgressPosition(50), 75);
-    EXPECT_EQ(UnpackProgressPosition(99), 100);  // 49.5 -> 50
-    EXPECT_EQ(UnpackProgressPosition(100), 100);
-    EXPECT_EQ(UnpackProgressPosition(-7), 50);
-    EXPECT_EQ(UnpackProgressPosition(250), 100);
+    EXPECT_EQ(unpack_progress_position(0), 50);
+    EXPECT_EQ(unpack_progress_position(1), 50);   // 0.5 -> 0
+    EXPECT_EQ(unpack_progress_position(3), 52);   // 1.5 -> 2
+    EXPECT_EQ(unpack_progress_position(5), 52);   // 2.5 -> 2
+    EXPECT_EQ(unpack_progress_position(50), 75);
+    EXPECT_EQ(unpack_progress_position(99), 100);  // 49.5 -> 50
+    EXPECT_EQ(unpack_progress_position(100), 100);
+    EXPECT_EQ(unpack_progress_position(-7), 50);
+    EXPECT_EQ(unpack_progress_position(250), 100);
 }
 
 // A directory search over a table of paths (as searched) and the names it reports.
@@ -243,17 +244,17 @@ struct FakeFileSystem {
     std::vector<std::string> searched;
 };
 
-bool FindInTable(void* context, const char* path, TextBuffer& name) {
+bool find_in_table(void* context, const char* path, TextBuffer& name) {
     auto* fs = static_cast<FakeFileSystem*>(context);
     fs->searched.push_back(path);
     const auto found = fs->names.find(path);
-    return found != fs->names.end() && TextAppend(name, found->second.c_str());
+    return found != fs->names.end() && text_append(name, found->second.c_str());
 }
 
-std::string Expand(FakeFileSystem& fs, const char* path, std::size_t capacity = 260) {
+std::string expand(FakeFileSystem& fs, const char* path, std::size_t capacity = 260) {
     std::vector<char> storage(capacity);
-    TextBuffer out = TextOn(storage.data(), capacity);
-    if (!ExpandLongPath(path, FindInTable, &fs, out)) return "<failed>";
+    TextBuffer out = text_on(storage.data(), capacity);
+    if (!expand_long_path(path, find_in_table, &fs, out)) return "<failed>";
     return storage.data();
 }
 
@@ -263,7 +264,7 @@ TEST(LongPath, RewritesEveryComponentToItsReportedName) {
                 {"E:\\DOCUME~1\\USER", "User"},
                 {"E:\\DOCUME~1\\USER\\LOCALS~1", "Local Settings"},
                 {"E:\\DOCUME~1\\USER\\LOCALS~1\\Temp", "Temp"}};
-    EXPECT_EQ(Expand(fs, "E:\\DOCUME~1\\USER\\LOCALS~1\\Temp\\"),
+    EXPECT_EQ(expand(fs, "E:\\DOCUME~1\\USER\\LOCALS~1\\Temp\\"),
               "E:\\Documents and Settings\\User\\Local Settings\\Temp\\");
     // Searched from the whole path down; the trailing backslash is never searched.
     EXPECT_THAT(fs.searched, ElementsAre("E:\\DOCUME~1\\USER\\LOCALS~1\\Temp", "E:\\DOCUME~1\\USER\\LOCALS~1",
@@ -273,64 +274,62 @@ TEST(LongPath, RewritesEveryComponentToItsReportedName) {
 TEST(LongPath, KeepsComponentsThatCannotBeFound) {
     FakeFileSystem fs;
     fs.names = {{"\\\\server\\share\\TEMPOR~1", "temporary files"}};
-    EXPECT_EQ(Expand(fs, "\\\\server\\share\\TEMPOR~1\\"), "\\\\server\\share\\temporary files\\");
-    EXPECT_EQ(Expand(fs, "C:\\"), "C:\\");
-    EXPECT_EQ(Expand(fs, "C:\\gone\\QZ0"), "C:\\gone\\QZ0");
-    EXPECT_EQ(Expand(fs, "relative"), "relative");
-    EXPECT_EQ(Expand(fs, ""), "");
+    EXPECT_EQ(expand(fs, "\\\\server\\share\\TEMPOR~1\\"), "\\\\server\\share\\temporary files\\");
+    EXPECT_EQ(expand(fs, "C:\\"), "C:\\");
+    EXPECT_EQ(expand(fs, "C:\\gone\\QZ0"), "C:\\gone\\QZ0");
+    EXPECT_EQ(expand(fs, "relative"), "relative");
+    EXPECT_EQ(expand(fs, ""), "");
 }
 
 TEST(LongPath, FailsWithoutWritingWhenTheLongFormDoesNotFit) {
     FakeFileSystem fs;
     fs.names = {{"C:\\A", std::string(300, 'a')}};
-    EXPECT_EQ(Expand(fs, "C:\\A\\"), "<failed>");
+    EXPECT_EQ(expand(fs, "C:\\A\\"), "<failed>");
     fs.names = {{"C:\\A", "long name"}};
-    EXPECT_EQ(Expand(fs, "C:\\A\\", 12), "<failed>");
-    EXPECT_EQ(Expand(fs, "C:\\A\\", 14), "C:\\long name\\");
+    EXPECT_EQ(expand(fs, "C:\\A\\", 12), "<failed>");
+    EXPECT_EQ(expand(fs, "C:\\A\\", 14), "C:\\long name\\");
 }
 
-std::string Prefix(const char* reported, std::size_t length, std::size_t capacity = 260) {
+std::string prefix(const char* reported, std::size_t length, std::size_t capacity = 260) {
     char storage[300];
-    TextBuffer out = TextOn(storage, sizeof storage);
-    TempFolderPrefix(reported, length, capacity, out);
+    TextBuffer out = text_on(storage, sizeof storage);
+    temp_folder_prefix(reported, length, capacity, out);
     return storage;
 }
 
 TEST(TempFolder, EndsInExactlyOneBackslash) {
-    EXPECT_EQ(Prefix("C:\\Temp\\", 8), "C:\\Temp\\");
-    EXPECT_EQ(Prefix("C:\\Temp", 7), "C:\\Temp\\");
-    EXPECT_EQ(Prefix("C:\\", 3), "C:\\");
-    EXPECT_EQ(Prefix("\\", 1), "");
-    EXPECT_EQ(Prefix("", 0), "");
+    EXPECT_EQ(prefix("C:\\Temp\\", 8), "C:\\Temp\\");
+    EXPECT_EQ(prefix("C:\\Temp", 7), "C:\\Temp\\");
+    EXPECT_EQ(prefix("C:\\", 3), "C:\\");
+    EXPECT_EQ(prefix("\\", 1), "");
+    EXPECT_EQ(prefix("", 0), "");
     // A length beyond the buffer means the path did not fit: no temporary folder.
-    EXPECT_EQ(Prefix("C:\\Temp\\", 300), "");
+    EXPECT_EQ(prefix("C:\\Temp\\", 300), "");
 }
 
 TEST(TempFolder, IsLeftEmptyWhenItsBackslashDoesNotFit) {
     char storage[8];
-    TextBuffer out = TextOn(storage, sizeof storage);
-    EXPECT_FALSE(TempFolderPrefix("C:\\Temp", 7, 260, out));  // needs 9 bytes with the zero
+    TextBuffer out = text_on(storage, sizeof storage);
+    EXPECT_FALSE(temp_folder_prefix("C:\\Temp", 7, 260, out));  // needs 9 bytes with the zero
     EXPECT_STREQ(storage, "");
-    out = TextOn(storage, sizeof storage);
-    EXPECT_TRUE(TempFolderPrefix("C:\\Tmp", 6, 260, out));
+    out = text_on(storage, sizeof storage);
+    EXPECT_TRUE(temp_folder_prefix("C:\\Tmp", 6, 260, out));
     EXPECT_STREQ(storage, "C:\\Tmp\\");
 }
 
 TEST(BoundedText, AppendsDecimalsAndRefusesWhatDoesNotFit) {
     char storage[8];
-    TextBuffer text = TextOn(storage, sizeof storage);
-    EXPECT_TRUE(TextAppend(text, "QZ"));
-    EXPECT_TRUE(TextAppendDecimal(text, 65535));
+    TextBuffer text = text_on(storage, sizeof storage);
+    EXPECT_TRUE(text_append(text, "QZ"));
+    EXPECT_TRUE(text_append_decimal(text, 65535));
     EXPECT_STREQ(storage, "QZ65535");
-    EXPECT_FALSE(TextAppendChar(text, 'x'));
+    EXPECT_FALSE(text_append_char(text, 'x'));
     EXPECT_TRUE(text.overflow);
     EXPECT_STREQ(storage, "QZ65535");
-    text = TextOn(storage, sizeof storage);
-    EXPECT_TRUE(TextAppendDecimal(text, 0));
+    text = text_on(storage, sizeof storage);
+    EXPECT_TRUE(text_append_decimal(text, 0));
     EXPECT_STREQ(storage, "0");
-    EXPECT_TRUE(TextEqual("abc", "abc"));
-    EXPECT_FALSE(TextEqual("abc", "abd"));
-    EXPECT_FALSE(TextEqual("ab", "abc"));
 }
 
 }  // namespace
+}  // namespace loader
