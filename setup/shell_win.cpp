@@ -27,8 +27,7 @@ void Release(T*& p) {
 }
 
 int CALLBACK OnPickerEvent(HWND picker, UINT message, LPARAM, LPARAM start) {
-    if (message == BFFM_INITIALIZED && start)
-        SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, start);
+    if (message == BFFM_INITIALIZED && start) SendMessageA(picker, BFFM_SETSELECTIONA, TRUE, start);
     return 0;
 }
 

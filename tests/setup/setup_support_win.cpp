@@ -361,13 +361,22 @@ RunningEditor StartEditor(const std::string& folder) {
     return editor;
 }
 
+RunningEditor WaitForEditor(DWORD timeout_ms) {
+    RunningEditor editor;
+    editor.window = WaitForWindow(kvr::ui::kMainWindowCaption, timeout_ms, kvr::ui::kMainWindowClass);
+    DWORD pid = 0;
+    if (editor.window) GetWindowThreadProcessId(editor.window, &pid);
+    if (pid) editor.process.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+    return editor;
+}
+
 DWORD CloseEditor(RunningEditor& editor) {
     if (!editor.process.hProcess) return 99;
     if (editor.window) PostMessageA(editor.window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(editor.process.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(editor.process.hProcess, 99);
     DWORD code = 99;
     GetExitCodeProcess(editor.process.hProcess, &code);
-    CloseHandle(editor.process.hThread);
+    if (editor.process.hThread) CloseHandle(editor.process.hThread);
     CloseHandle(editor.process.hProcess);
     editor.process = {};
     return code;

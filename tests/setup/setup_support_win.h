@@ -89,6 +89,9 @@ struct RunningEditor {
     HWND window = nullptr;
 };
 RunningEditor StartEditor(const std::string& folder);
+// The editor's main window once another program has started it (null window when none came
+// within `timeout_ms`).
+RunningEditor WaitForEditor(DWORD timeout_ms);
 // Closes the editor's window as the user would and waits for its end; its exit code.
 DWORD CloseEditor(RunningEditor& editor);
 

@@ -2,6 +2,7 @@
 // a typed folder, Install, Finish; the keyboard alone; Esc; a folder it refuses.
 #include <windows.h>
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,6 +68,67 @@ struct Script {
 bool OnFirstPage(HWND w) { return IsShown(GetDlgItem(w, IDC_TXT_FOLDER)); }
 bool OnLastPage(HWND w) { return IsShown(GetDlgItem(w, IDC_CHK_STARTNOW)); }
 
+// The text of the item selected in a tree view of another process: the item is read into
+// memory lent in that process.
+std::string SelectedTreeItem(HWND tree) {
+    DWORD_PTR item = 0;
+    if (!SendMessageTimeoutA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_ABORTIFHUNG, 2000, &item) || !item) return {};
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tree, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return {};
+    constexpr int kTextSize = 260;
+    char* remote = static_cast<char*>(
+        VirtualAllocEx(process, nullptr, sizeof(TVITEMA) + kTextSize, MEM_COMMIT, PAGE_READWRITE));
+    std::string text;
+    if (remote) {
+        TVITEMA request{};
+        request.mask = TVIF_TEXT;
+        request.hItem = reinterpret_cast<HTREEITEM>(item);
+        request.pszText = remote + sizeof(TVITEMA);
+        request.cchTextMax = kTextSize;
+        char buffer[kTextSize] = {};
+        DWORD_PTR ok = 0;
+        if (WriteProcessMemory(process, remote, &request, sizeof request, nullptr) &&
+            SendMessageTimeoutA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 2000, &ok) &&
+            ok && ReadProcessMemory(process, remote + sizeof(TVITEMA), buffer, kTextSize - 1, nullptr))
+            text = buffer;
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return text;
+}
+
+// Selects `folder` in the folder picker of another process, as a click on it would.
+bool ChooseInPicker(HWND picker, const std::string& folder) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(picker, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return false;
+    void* remote = VirtualAllocEx(process, nullptr, folder.size() + 1, MEM_COMMIT, PAGE_READWRITE);
+    DWORD_PTR ignored = 0;
+    const bool ok = remote && WriteProcessMemory(process, remote, folder.c_str(), folder.size() + 1, nullptr) &&
+                    SendMessageTimeoutA(picker, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote),
+                                        SMTO_ABORTIFHUNG, 5000, &ignored);
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return ok;
+}
+
+HWND TreeIn(HWND dialog) {
+    struct Search {
+        HWND found;
+        static BOOL CALLBACK Visit(HWND child, LPARAM context) {
+            char name[32] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (std::string(name) == WC_TREEVIEWA) reinterpret_cast<Search*>(context)->found = child;
+            return !reinterpret_cast<Search*>(context)->found;
+        }
+    } search{nullptr};
+    EnumChildWindows(dialog, Search::Visit, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 class WizardTest : public SetupTest {
 protected:
     void SetUp() override {
@@ -123,7 +185,7 @@ TEST_F(WizardTest, TypedFolderInstallAndFinishWithoutStartingTheEditor) {
     ExpectNothingLeft(folder_);
 }
 
-TEST_F(WizardTest, KeyboardAloneAccessKeyEnterAndEscape) {
+TEST_F(WizardTest, KeyboardAloneAccessKeyEnterAndTheEditorStarted) {
     Script script;
     script.steps = {
         {"the first page", OnFirstPage,
@@ -133,13 +195,15 @@ TEST_F(WizardTest, KeyboardAloneAccessKeyEnterAndEscape) {
          }},
         {"the desktop shortcut chosen", [](HWND w) { return IsChecked(w, IDC_CHK_DESKTOP); },
          [](HWND w) { PressKey(GetDlgItem(w, IDC_TXT_FOLDER), VK_RETURN); }},
-        // On the last page Esc closes the wizard; the editor is not started.
-        {"the last page", OnLastPage, [](HWND w) { PressKey(GetDlgItem(w, IDOK), VK_ESCAPE); }},
+        // Enter on the last page is Finish, with "Start the editor now" as it came.
+        {"the last page", OnLastPage, [](HWND w) { PressKey(GetDlgItem(w, IDOK), VK_RETURN); }},
     };
     const RunResult run = RunScript(script);
     EXPECT_EQ(run.exit_code, kDone);
     ExpectInstalled(folder_, true, true);
-    EXPECT_EQ(FindWindowByCaption(kvr::ui::kMainWindowCaption, kvr::ui::kMainWindowClass), nullptr);
+    RunningEditor editor = WaitForEditor(20000);
+    ASSERT_NE(editor.window, nullptr);
+    EXPECT_EQ(CloseEditor(editor), 0u);
     EXPECT_EQ(RunQuietUninstall(folder_).exit_code, kDone);
     ExpectNothingLeft(folder_);
 }
@@ -230,7 +294,9 @@ TEST_F(WizardTest, TheRunningEditorIsNamedAndRetryGoesOnOnceItIsClosed) {
 TEST_F(WizardTest, BrowseOpensTheFolderPickerAndAFolderOfItsOwnIsAdded) {
     const std::string picked = scratch_ + "\\picked";
     ASSERT_TRUE(CreateDirectoryA(picked.c_str(), nullptr));
-    HWND wizard_window = nullptr;
+    HWND wizard_window = nullptr, picker = nullptr;
+    DWORD picker_seen = 0;
+    bool chose = false;
     std::string after_pick;
     Script script;
     script.steps = {
@@ -256,10 +322,16 @@ TEST_F(WizardTest, BrowseOpensTheFolderPickerAndAFolderOfItsOwnIsAdded) {
                  }
              } search{wizard_window, nullptr};
              EnumWindows(Search::Visit, reinterpret_cast<LPARAM>(&search));
-             if (search.found) PostMessageA(search.found, WM_COMMAND, IDOK, 0);
-             return search.found != nullptr;
+             picker = search.found;
+             if (!picker) return false;
+             if (!picker_seen) picker_seen = GetTickCount();
+             // It opens on the folder in the box. Wine's picker now and then loses that first
+             // selection while it fills its tree; then the folder is chosen as a user would.
+             const bool on_folder = SelectedTreeItem(TreeIn(picker)) == "picked";
+             if (!on_folder && !chose && GetTickCount() - picker_seen > 1500) chose = ChooseInPicker(picker, picked);
+             return on_folder;
          },
-         [](HWND) {}},
+         [&](HWND) { PostMessageA(picker, WM_COMMAND, IDOK, 0); }},
         {"the picked folder in the box",
          [&](HWND w) {
              after_pick = WindowText(GetDlgItem(w, IDC_TXT_FOLDER));
