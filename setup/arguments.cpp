@@ -20,9 +20,7 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && starts_with_nocase(a, b);
-}
+bool equals_nocase(std::string_view a, std::string_view b) { return a.size() == b.size() && starts_with_nocase(a, b); }
 
 // Reads one argument after the program name from `line` at `i`.
 std::string next_argument(std::string_view line, std::size_t& i) {
@@ -74,24 +72,23 @@ bool parse_number(std::string_view text, std::uint32_t& value) {
 }
 
 const char kNotFromLoader[] =
-    "The setup program was started without its working folder. Start the setup file " KVR_SETUP_FILE_NAME
-    " instead.";
+    "The setup program was started without its working folder. Start the setup file " KVR_SETUP_FILE_NAME " instead.";
 
 }  // namespace
 
-const char kSetupUsage[] =
-    "Usage: " KVR_SETUP_FILE_NAME " [/S] [/NOSHORTCUTS] [/LOG=file] [/D=folder]\r\n\r\n"
-    "/S\tinstall without any window\r\n"
-    "/NOSHORTCUTS\tmake no Start-menu or desktop shortcut\r\n"
-    "/LOG=file\twrite what was done, and any error, to the file\r\n"
-    "/D=folder\tinstall into the folder; it comes last and may hold spaces\r\n\r\n"
-    "Exit codes: 0 installed, 1 cancelled, 2 error.";
+const char kSetupUsage[] = "Usage: " KVR_SETUP_FILE_NAME
+                           " [/S] [/NOSHORTCUTS] [/LOG=file] [/D=folder]\r\n\r\n"
+                           "/S\tinstall without any window\r\n"
+                           "/NOSHORTCUTS\tmake no Start-menu or desktop shortcut\r\n"
+                           "/LOG=file\twrite what was done, and any error, to the file\r\n"
+                           "/D=folder\tinstall into the folder; it comes last and may hold spaces\r\n\r\n"
+                           "Exit codes: 0 installed, 1 cancelled, 2 error.";
 
-const char kUninstallUsage[] =
-    "Usage: " KVR_SETUP_UNINSTALLER_FILE " [/S] [/LOG=file]\r\n\r\n"
-    "/S\tremove without any window\r\n"
-    "/LOG=file\twrite what was done, and any error, to the file\r\n\r\n"
-    "Exit codes: 0 removed, 1 cancelled, 2 error.";
+const char kUninstallUsage[] = "Usage: " KVR_SETUP_UNINSTALLER_FILE
+                               " [/S] [/LOG=file]\r\n\r\n"
+                               "/S\tremove without any window\r\n"
+                               "/LOG=file\twrite what was done, and any error, to the file\r\n\r\n"
+                               "Exit codes: 0 removed, 1 cancelled, 2 error.";
 
 std::vector<std::string> split_command_line(std::string_view line) {
     std::vector<std::string> args;
@@ -102,8 +99,10 @@ std::vector<std::string> split_command_line(std::string_view line) {
     std::string program;
     bool quoted = false;
     for (; i < line.size() && (quoted || !is_blank(line[i])); ++i) {
-        if (line[i] == '"') quoted = !quoted;
-        else program += line[i];
+        if (line[i] == '"')
+            quoted = !quoted;
+        else
+            program += line[i];
     }
     args.push_back(program);
     for (;;) {

@@ -40,8 +40,8 @@ const char* parse_setup_arguments(const std::vector<std::string>& args, SetupOpt
 
 // What the user asked of the uninstaller, or what the uninstaller asked of its own copy.
 struct UninstallOptions {
-    bool silent = false;        // /S
-    std::string log_path;       // /LOG=
+    bool silent = false;   // /S
+    std::string log_path;  // /LOG=
     // The copy that removes the uninstaller once it has ended: the handle of the ended
     // program's process (inherited) and the folder to remove when it is empty.
     bool cleanup = false;

@@ -83,7 +83,8 @@ bool is_inside_folder(std::string_view path, std::string_view folder) {
 const char* normalize_destination(std::string_view typed, std::size_t longest_name, std::string& folder) {
     folder.clear();
     typed = trim_blanks(typed);
-    if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = trim_blanks(typed.substr(1, typed.size() - 2));
+    if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"')
+        typed = trim_blanks(typed.substr(1, typed.size() - 2));
     if (typed.empty()) return "Type the folder to install into.";
 
     std::string path(typed);
@@ -131,7 +132,8 @@ const char* normalize_destination(std::string_view typed, std::size_t longest_na
     std::string result = root;
     if (result.back() != '\\') result += '\\';
     result += below;
-    if (result.size() + 1 + longest_name > kMaxPathLength) return "The folder's path is too long; choose a shorter one.";
+    if (result.size() + 1 + longest_name > kMaxPathLength)
+        return "The folder's path is too long; choose a shorter one.";
     folder = result;
     return nullptr;
 }

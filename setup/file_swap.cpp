@@ -42,7 +42,8 @@ std::vector<std::string> roll_back(SwapRecord& record, const FileOps& ops) {
         const std::string target = path_in(record.folder, step->name);
         bool clear = true;
         if (step->placed) clear = ops.remove(target);
-        if (step->saved && !(clear && ops.rename(saved(record.folder, step->name), target))) stuck.push_back(step->name);
+        if (step->saved && !(clear && ops.rename(saved(record.folder, step->name), target)))
+            stuck.push_back(step->name);
     }
     record.steps.clear();
     return stuck;
@@ -67,8 +68,10 @@ void recover_interrupted(const std::string& folder, const std::vector<std::strin
     for (const std::string& name : names) {
         const std::string old_file = saved(folder, name);
         if (ops.exists(old_file)) {
-            if (!ops.exists(path_in(folder, name))) ops.rename(old_file, path_in(folder, name));
-            else ops.remove(old_file);
+            if (!ops.exists(path_in(folder, name)))
+                ops.rename(old_file, path_in(folder, name));
+            else
+                ops.remove(old_file);
         }
     }
     remove_staged(folder, names, ops);

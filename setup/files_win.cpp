@@ -96,7 +96,8 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 
 bool FileSize(const std::string& path, std::uint64_t& size) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return true;
@@ -119,7 +120,8 @@ DWORD CopyFileWithProgress(const std::string& from, const std::string& to, const
     if (!source.ok()) return GetLastError();
     DWORD result = ERROR_SUCCESS;
     {
-        Handle target(CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        Handle target(
+            CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!target.ok()) return GetLastError();
         std::string block(kCopyBlock, '\0');
         std::uint64_t done = 0;
@@ -173,7 +175,8 @@ DWORD ReadSmallFile(const std::string& path, std::size_t max_bytes, std::string&
 DWORD WriteWholeFile(const std::string& path, const std::string& bytes) {
     DWORD result = ERROR_SUCCESS;
     {
-        Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        Handle file(
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.ok()) return GetLastError();
         DWORD put = 0;
         if (!WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size())

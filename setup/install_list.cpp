@@ -41,7 +41,9 @@ bool has_control_character(std::string_view text) {
 
 }  // namespace
 
-std::string uninstall_key(std::string_view product) { return std::string(kUninstallKeyParent) + "\\" + std::string(product); }
+std::string uninstall_key(std::string_view product) {
+    return std::string(kUninstallKeyParent) + "\\" + std::string(product);
+}
 
 std::string format_install_list(const InstallList& list) {
     std::string text = std::string(kHeader) + "\r\n";
@@ -85,7 +87,8 @@ const char* parse_install_list(std::string_view text, InstallList& out) {
         } else if (kind == "version") {
             out.version = value;
         } else if (kind == "file" || kind == "setting") {
-            if (!is_plain_file_name(value)) return "A file of the list is not a plain name in the installation's folder.";
+            if (!is_plain_file_name(value))
+                return "A file of the list is not a plain name in the installation's folder.";
             (kind == "file" ? out.files : out.settings).push_back(value);
         } else if (kind == "shortcut") {
             if (!is_shortcut_path(value)) return "A shortcut of the list is not the whole path of a .lnk file.";

@@ -16,8 +16,7 @@ struct Product {
     const char* publisher;
 };
 
-inline constexpr Product kProduct{KVR_SETUP_PRODUCT, KVR_SETUP_VERSION, KVR_SETUP_DESCRIPTION,
-                                  KVR_SETUP_PUBLISHER};
+inline constexpr Product kProduct{KVR_SETUP_PRODUCT, KVR_SETUP_VERSION, KVR_SETUP_DESCRIPTION, KVR_SETUP_PUBLISHER};
 
 // The last part of the default destination, and of a folder picked with Browse.
 inline constexpr char kFolderName[] = KVR_SETUP_FOLDER_NAME;

@@ -40,7 +40,8 @@ bool RestoreKey(const std::string& key, const KeySnapshot& snapshot) {
     if (!DeleteKey(key)) return false;
     if (!snapshot.existed) return true;
     Key k;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k.h, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k.h, nullptr) !=
+        ERROR_SUCCESS)
         return false;
     bool ok = true;
     for (const KeySnapshot::Value& v : snapshot.values)
@@ -56,7 +57,8 @@ LONG WriteKeyValues(const std::string& key, const std::vector<RegistryValue>& va
         if (result != ERROR_SUCCESS) break;
         if (v.is_number) {
             const DWORD number = v.number;
-            result = RegSetValueExA(k.h, v.name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+            result = RegSetValueExA(k.h, v.name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                                    sizeof number);
         } else {
             result = RegSetValueExA(k.h, v.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(v.text.c_str()),
                                     static_cast<DWORD>(v.text.size() + 1));

@@ -4,13 +4,13 @@
 
 namespace setup {
 
-DWORD SetupLog_Open(SetupLog& log, const std::string& path) {
+DWORD OpenSetupLog(SetupLog& log, const std::string& path) {
     log.file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     return log.file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
 }
 
-void SetupLog_Line(SetupLog& log, const std::string& text) {
+void WriteLogLine(SetupLog& log, const std::string& text) {
     if (log.file == INVALID_HANDLE_VALUE) return;
     SYSTEMTIME t;
     GetLocalTime(&t);
@@ -23,7 +23,7 @@ void SetupLog_Line(SetupLog& log, const std::string& text) {
     FlushFileBuffers(log.file);
 }
 
-void SetupLog_Close(SetupLog& log) {
+void CloseSetupLog(SetupLog& log) {
     if (log.file != INVALID_HANDLE_VALUE) CloseHandle(log.file);
     log.file = INVALID_HANDLE_VALUE;
 }

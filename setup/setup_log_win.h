@@ -13,9 +13,9 @@ struct SetupLog {
 };
 
 // Creates (or replaces) the log file; the system's error code.
-DWORD SetupLog_Open(SetupLog& log, const std::string& path);
+DWORD OpenSetupLog(SetupLog& log, const std::string& path);
 // Appends one line, time first, flushed at once so that a run that dies still leaves it.
-void SetupLog_Line(SetupLog& log, const std::string& text);
-void SetupLog_Close(SetupLog& log);
+void WriteLogLine(SetupLog& log, const std::string& text);
+void CloseSetupLog(SetupLog& log);
 
 }  // namespace setup

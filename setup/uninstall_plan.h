@@ -11,9 +11,9 @@
 namespace setup {
 
 struct UninstallPlan {
-    std::vector<std::string> remove;       // in the folder, now
-    bool remove_uninstaller = false;       // the uninstaller itself, once it has ended
-    std::vector<std::string> keep;         // the user's own files and folders
+    std::vector<std::string> remove;  // in the folder, now
+    bool remove_uninstaller = false;  // the uninstaller itself, once it has ended
+    std::vector<std::string> keep;    // the user's own files and folders
 };
 
 // Compares the folder's entries with the list: files and settings of the list that are there

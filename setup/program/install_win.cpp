@@ -74,8 +74,7 @@ std::vector<std::string> FilesInUse(const std::string& destination) {
 
 std::string InUseMessage(const std::string& destination, const std::vector<std::string>& names) {
     if (std::find(names.begin(), names.end(), std::string(kEditorFile)) != names.end())
-        return std::string(kProduct.name) + " is running from " + destination +
-               ". Close the editor, then click Retry.";
+        return std::string(kProduct.name) + " is running from " + destination + ". Close the editor, then click Retry.";
     std::string text = "Another program is using these files in " + destination + ":\r\n";
     for (const std::string& n : names) text += "\r\n    " + n;
     return text + "\r\n\r\nClose it, then click Retry.";
@@ -146,7 +145,8 @@ InstallResult Install(const InstallChoice& choice, InstallSink& sink, std::strin
             return InstallResult::kCancelled;
         }
         if (error)
-            return Fail(done, dest, sink, message, name + " cannot be written to " + dest + ": " + ErrorText(error) + ".");
+            return Fail(done, dest, sink, message,
+                        name + " cannot be written to " + dest + ": " + ErrorText(error) + ".");
         copied_before += sizes[i];
         sink.log("Copied " + name + " (" + std::to_string(sizes[i]) + " bytes)");
     }
@@ -161,7 +161,8 @@ InstallResult Install(const InstallChoice& choice, InstallSink& sink, std::strin
     if (choice.desktop_shortcut) links.push_back(path_in(UserFolder(CSIDL_DESKTOPDIRECTORY), ShortcutName()));
     list.shortcuts = links;
     list.registry_key = uninstall_key(kProduct.name);
-    if (const DWORD error = WriteWholeFile(path_in(dest, std::string(kListFile) + kStagedSuffix), format_install_list(list)))
+    if (const DWORD error =
+            WriteWholeFile(path_in(dest, std::string(kListFile) + kStagedSuffix), format_install_list(list)))
         return Fail(done, dest, sink, message,
                     std::string(kListFile) + " cannot be written to " + dest + ": " + ErrorText(error) + ".");
 
@@ -185,8 +186,9 @@ InstallResult Install(const InstallChoice& choice, InstallSink& sink, std::strin
     done.registry_before = SnapshotKey(list.registry_key);
     done.registry_written = true;
     if (const LONG error = WriteKeyValues(list.registry_key, uninstall_entry_values(kProduct, dest, total)))
-        return Fail(done, dest, sink, message,
-                    "The entry in the list of programs cannot be written: " + ErrorText(static_cast<DWORD>(error)) + ".");
+        return Fail(
+            done, dest, sink, message,
+            "The entry in the list of programs cannot be written: " + ErrorText(static_cast<DWORD>(error)) + ".");
     sink.log("Wrote the entry HKEY_CURRENT_USER\\" + list.registry_key);
 
     // Past this point the new installation stands; what is left is tidying up.
@@ -196,7 +198,8 @@ InstallResult Install(const InstallChoice& choice, InstallSink& sink, std::strin
         for (const std::string& name : files_dropped(earlier.files, list.files))
             if (RemoveFile(path_in(dest, name))) sink.log("Removed " + name + " of the earlier version");
         for (const std::string& link : files_dropped(earlier.shortcuts, list.shortcuts))
-            if (is_inside_folder(ShortcutTarget(link), dest) && RemoveFile(link)) sink.log("Removed the shortcut " + link);
+            if (is_inside_folder(ShortcutTarget(link), dest) && RemoveFile(link))
+                sink.log("Removed the shortcut " + link);
     }
     sink.progress(100);
     sink.log("Installed.");

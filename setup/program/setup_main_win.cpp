@@ -23,7 +23,7 @@ namespace {
 // Tells of an error that ends the run before any installing: in the log, and in a message box
 // unless the run is silent.
 int Refuse(SetupLog& log, bool silent, const std::string& text) {
-    SetupLog_Line(log, "Error: " + text);
+    WriteLogLine(log, "Error: " + text);
     if (!silent) MessageBoxA(nullptr, text.c_str(), WizardCaption().c_str(), MB_OK | MB_ICONSTOP);
     return kExitFailed;
 }
@@ -42,11 +42,11 @@ int InstallSilently(const SetupOptions& options, const std::string& folder, Setu
     choice.desktop_shortcut = false;
     InstallSink sink;
     sink.progress = [](int) {};
-    sink.log = [&log](const std::string& line) { SetupLog_Line(log, line); };
+    sink.log = [&log](const std::string& line) { WriteLogLine(log, line); };
     std::string message;
     const InstallResult result = Install(choice, sink, message);
     if (result == InstallResult::kDone) return kExitDone;
-    SetupLog_Line(log, "Error: " + message);
+    WriteLogLine(log, "Error: " + message);
     return result == InstallResult::kCancelled ? kExitCancelled : kExitFailed;
 }
 
@@ -58,8 +58,9 @@ int Run(HINSTANCE instance) {
 
     SetupLog log;
     if (!options.log_path.empty()) {
-        if (const DWORD error = SetupLog_Open(log, options.log_path))
-            return Refuse(log, silent, "The log file " + options.log_path + " cannot be written: " + ErrorText(error) + ".");
+        if (const DWORD error = OpenSetupLog(log, options.log_path))
+            return Refuse(log, silent,
+                          "The log file " + options.log_path + " cannot be written: " + ErrorText(error) + ".");
     }
     if (problem) {
         std::string text = problem;
@@ -88,8 +89,8 @@ int Run(HINSTANCE instance) {
         code = RunWizard(instance, options.work_folder, folder, !options.no_shortcuts, log);
     }
     if (SUCCEEDED(com)) CoUninitialize();
-    SetupLog_Line(log, "Exit code " + std::to_string(code));
-    SetupLog_Close(log);
+    WriteLogLine(log, "Exit code " + std::to_string(code));
+    CloseSetupLog(log);
     return code;
 }
 

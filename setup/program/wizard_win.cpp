@@ -65,10 +65,10 @@ void Wizard_ShowPage(HWND window, Page page) {
     EnableWindow(GetDlgItem(window, IDCANCEL), TRUE);
     const std::string product = std::string(kProduct.name) + " " + kProduct.version;
     if (choose) {
-        SetDlgItemTextA(window, IDC_LBL_INTRO,
-                        (std::string(kProduct.description) + ". Setup installs it for you alone; no administrator "
-                                                             "rights are needed. Choose the folder, then click Install.")
-                            .c_str());
+        const std::string intro = std::string(kProduct.description) +
+                                  ". Setup installs it for you alone; no administrator rights are needed. "
+                                  "Choose the folder, then click Install.";
+        SetDlgItemTextA(window, IDC_LBL_INTRO, intro.c_str());
         SetDlgItemTextA(window, IDOK, "&Install");
         SendMessageA(window, DM_SETDEFID, IDOK, 0);
         SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_TXT_FOLDER)), TRUE);
@@ -99,7 +99,7 @@ DWORD WINAPI InstallThread(void* context) {
     const HRESULT com = CoInitialize(nullptr);
     InstallSink sink;
     sink.progress = [&w](int percent) { PostMessageA(w.window, kProgressMessage, static_cast<WPARAM>(percent), 0); };
-    sink.log = [&w](const std::string& line) { SetupLog_Line(*w.log, line); };
+    sink.log = [&w](const std::string& line) { WriteLogLine(*w.log, line); };
     sink.cancel = &w.cancel;
     w.result = Install(w.choice, sink, w.message);
     if (SUCCEEDED(com)) CoUninitialize();
@@ -118,9 +118,9 @@ void OnInstallClick(HWND window) {
     SetDlgItemTextA(window, IDC_TXT_FOLDER, folder.c_str());
     for (std::vector<std::string> in_use = FilesInUse(folder); !in_use.empty(); in_use = FilesInUse(folder)) {
         const std::string text = InUseMessage(folder, in_use);
-        SetupLog_Line(*w.log, text);
+        WriteLogLine(*w.log, text);
         if (Box(window, text, MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
-            SetupLog_Line(*w.log, "Cancelled.");
+            WriteLogLine(*w.log, "Cancelled.");
             Wizard_End(window, kExitCancelled);
             return;
         }
@@ -160,7 +160,7 @@ void OnFinishClick(HWND window) {
                            w.choice.destination.c_str(), &startup, &process)) {
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
-            SetupLog_Line(*w.log, "Started " + editor);
+            WriteLogLine(*w.log, "Started " + editor);
         } else {
             Box(window, "The editor cannot be started: " + ErrorText(GetLastError()) + ".", MB_OK | MB_ICONEXCLAMATION);
         }
@@ -171,7 +171,7 @@ void OnFinishClick(HWND window) {
 void OnCancelClick(HWND window) {
     Wizard& w = WizardOf(window);
     if (w.page == Page::kChoose) {
-        SetupLog_Line(*w.log, "Cancelled.");
+        WriteLogLine(*w.log, "Cancelled.");
         Wizard_End(window, kExitCancelled);
     } else if (w.page == Page::kDone) {
         Wizard_End(window, kExitDone);  // installed; Esc on the last page closes without starting the editor
@@ -204,10 +204,14 @@ BOOL OnInitDialog(HWND window, Wizard* w) {
 
 void OnCommand(HWND window, int id) {
     const Page page = WizardOf(window).page;
-    if (id == IDOK && page == Page::kChoose) OnInstallClick(window);
-    else if (id == IDOK && page == Page::kDone) OnFinishClick(window);
-    else if (id == IDCANCEL) OnCancelClick(window);
-    else if (id == IDC_CMD_BROWSE) OnBrowseClick(window);
+    if (id == IDOK && page == Page::kChoose)
+        OnInstallClick(window);
+    else if (id == IDOK && page == Page::kDone)
+        OnFinishClick(window);
+    else if (id == IDCANCEL)
+        OnCancelClick(window);
+    else if (id == IDC_CMD_BROWSE)
+        OnBrowseClick(window);
 }
 
 void OnProgress(HWND window, int percent) { SendDlgItemMessageA(window, IDC_BAR_PROGRESS, PBM_SETPOS, percent, 0); }
@@ -222,7 +226,7 @@ void OnInstallEnd(HWND window) {
     } else if (w.result == InstallResult::kCancelled) {
         Wizard_End(window, kExitCancelled);
     } else {
-        SetupLog_Line(*w.log, "Error: " + w.message);
+        WriteLogLine(*w.log, "Error: " + w.message);
         Box(window, w.message, MB_OK | MB_ICONSTOP);
         Wizard_ShowPage(window, Page::kChoose);  // the user may choose another folder, or cancel
     }
@@ -236,23 +240,23 @@ void OnDestroy(HWND window) {
 
 INT_PTR CALLBACK WizardProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog(window, reinterpret_cast<Wizard*>(lparam));
-    case WM_COMMAND:
-        OnCommand(window, LOWORD(wparam));
-        return TRUE;
-    case WM_CLOSE:
-        OnCancelClick(window);
-        return TRUE;
-    case kProgressMessage:
-        OnProgress(window, static_cast<int>(wparam));
-        return TRUE;
-    case kInstallEndMessage:
-        OnInstallEnd(window);
-        return TRUE;
-    case WM_DESTROY:
-        OnDestroy(window);
-        return TRUE;
+        case WM_INITDIALOG:
+            return OnInitDialog(window, reinterpret_cast<Wizard*>(lparam));
+        case WM_COMMAND:
+            OnCommand(window, LOWORD(wparam));
+            return TRUE;
+        case WM_CLOSE:
+            OnCancelClick(window);
+            return TRUE;
+        case kProgressMessage:
+            OnProgress(window, static_cast<int>(wparam));
+            return TRUE;
+        case kInstallEndMessage:
+            OnInstallEnd(window);
+            return TRUE;
+        case WM_DESTROY:
+            OnDestroy(window);
+            return TRUE;
     }
     return FALSE;
 }
@@ -266,8 +270,8 @@ int RunWizard(HINSTANCE instance, const std::string& work_folder, const std::str
     Wizard w;
     w.work_folder = work_folder;
     w.log = &log;
-    HWND window = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_WIZARD), nullptr, WizardProc,
-                                     reinterpret_cast<LPARAM>(&w));
+    HWND window =
+        CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_WIZARD), nullptr, WizardProc, reinterpret_cast<LPARAM>(&w));
     if (!window) {
         MessageBoxA(nullptr, ("Setup cannot open its window: " + ErrorText(GetLastError()) + ".").c_str(),
                     WizardCaption().c_str(), MB_OK | MB_ICONSTOP);

@@ -23,28 +23,30 @@ int Run() {
 
     SetupLog log;
     if (!options.log_path.empty()) {
-        if (const DWORD error = SetupLog_Open(log, options.log_path)) {
+        if (const DWORD error = OpenSetupLog(log, options.log_path)) {
             if (!options.silent)
-                MessageBoxA(nullptr, ("The log file " + options.log_path + " cannot be written: " + ErrorText(error) + ".").c_str(),
-                            UninstallCaption().c_str(), MB_OK | MB_ICONSTOP);
+                MessageBoxA(
+                    nullptr,
+                    ("The log file " + options.log_path + " cannot be written: " + ErrorText(error) + ".").c_str(),
+                    UninstallCaption().c_str(), MB_OK | MB_ICONSTOP);
             return kExitFailed;
         }
     }
     if (problem) {
         std::string text = problem;
         if (!options.rejected.empty()) text += " (" + options.rejected + ")";
-        SetupLog_Line(log, "Error: " + text);
+        WriteLogLine(log, "Error: " + text);
         if (!options.silent)
             MessageBoxA(nullptr, (text + "\r\n\r\n" + kUninstallUsage).c_str(), UninstallCaption().c_str(),
                         MB_OK | MB_ICONSTOP);
-        SetupLog_Close(log);
+        CloseSetupLog(log);
         return kExitFailed;
     }
     const HRESULT com = CoInitialize(nullptr);
     const int code = RunUninstall(options, log);
     if (SUCCEEDED(com)) CoUninitialize();
-    SetupLog_Line(log, "Exit code " + std::to_string(code));
-    SetupLog_Close(log);
+    WriteLogLine(log, "Exit code " + std::to_string(code));
+    CloseSetupLog(log);
     return code;
 }
 

@@ -37,7 +37,7 @@ int Box(const Run& run, const std::string& text, UINT type) {
 }
 
 int Fail(const Run& run, const std::string& text) {
-    SetupLog_Line(run.log, "Error: " + text);
+    WriteLogLine(run.log, "Error: " + text);
     Box(run, text, MB_OK | MB_ICONSTOP);
     return kExitFailed;
 }
@@ -55,13 +55,12 @@ bool WaitUntilFree(const Run& run, bool& failed) {
         for (const std::string& name : run.list.files)
             if (!same_name(name, kUninstallerFile) && FileInUse(path_in(run.folder, name))) busy.push_back(name);
         if (busy.empty()) return true;
-        const bool editor = std::find_if(busy.begin(), busy.end(), [](const std::string& n) {
-                                return same_name(n, kEditorFile);
-                            }) != busy.end();
-        std::string text = editor ? run.list.product + " is running. Close the editor, then click Retry."
-                                  : "Another program is using " + busy.front() + " in " + run.folder +
-                                        ". Close it, then click Retry.";
-        SetupLog_Line(run.log, text);
+        const bool editor = std::find_if(busy.begin(), busy.end(),
+                                         [](const std::string& n) { return same_name(n, kEditorFile); }) != busy.end();
+        std::string text =
+            editor ? run.list.product + " is running. Close the editor, then click Retry."
+                   : "Another program is using " + busy.front() + " in " + run.folder + ". Close it, then click Retry.";
+        WriteLogLine(run.log, text);
         if (run.options.silent) {
             failed = true;
             return false;
@@ -76,10 +75,10 @@ void RemoveShortcuts(const Run& run) {
     for (const std::string& link : run.list.shortcuts) {
         if (!PathExists(link)) continue;
         if (!is_inside_folder(ShortcutTarget(link), run.folder)) {
-            SetupLog_Line(run.log, "Kept the shortcut " + link + ": it leads elsewhere now");
+            WriteLogLine(run.log, "Kept the shortcut " + link + ": it leads elsewhere now");
             continue;
         }
-        SetupLog_Line(run.log, (RemoveFile(link) ? "Removed the shortcut " : "Could not remove the shortcut ") + link);
+        WriteLogLine(run.log, (RemoveFile(link) ? "Removed the shortcut " : "Could not remove the shortcut ") + link);
     }
 }
 
@@ -89,10 +88,13 @@ void RemoveEntry(const Run& run) {
     if (key.empty()) return;
     const std::string location = ReadKeyText(key, "InstallLocation");
     if (!location.empty() && !is_inside_folder(location, run.folder)) {
-        SetupLog_Line(run.log, "Kept the entry HKEY_CURRENT_USER\\" + key + ": it belongs to the installation in " + location);
+        WriteLogLine(run.log,
+                     "Kept the entry HKEY_CURRENT_USER\\" + key + ": it belongs to the installation in " + location);
         return;
     }
-    SetupLog_Line(run.log, (DeleteKey(key) ? "Removed the entry HKEY_CURRENT_USER\\" : "Could not remove the entry HKEY_CURRENT_USER\\") + key);
+    WriteLogLine(run.log, (DeleteKey(key) ? "Removed the entry HKEY_CURRENT_USER\\"
+                                          : "Could not remove the entry HKEY_CURRENT_USER\\") +
+                              key);
 }
 
 // Starts the copy of this program that removes its file once it has ended. The copy lies in
@@ -102,7 +104,8 @@ bool StartCleanupCopy(const Run& run) {
     char temp[MAX_PATH];
     const DWORD n = GetTempPathA(MAX_PATH, temp);
     if (n == 0 || n >= MAX_PATH) return false;
-    const std::string copy = std::string(temp) + run.list.product + "-uninstall-" + std::to_string(GetCurrentProcessId()) + ".exe";
+    const std::string copy =
+        std::string(temp) + run.list.product + "-uninstall-" + std::to_string(GetCurrentProcessId()) + ".exe";
     if (!CopyFileA(ProgramPath().c_str(), copy.c_str(), FALSE)) return false;
 
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -110,25 +113,30 @@ bool StartCleanupCopy(const Run& run) {
                                          &inherited, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     HANDLE self = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
-        if (delete_on_close != INVALID_HANDLE_VALUE) CloseHandle(delete_on_close);
-        else DeleteFileA(copy.c_str());
+        if (delete_on_close != INVALID_HANDLE_VALUE)
+            CloseHandle(delete_on_close);
+        else
+            DeleteFileA(copy.c_str());
         return false;
     }
-    std::string command = "\"" + copy + "\" " +
-                          cleanup_arguments(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(self)), run.folder);
+    std::string command =
+        "\"" + copy + "\" " +
+        cleanup_arguments(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(self)), run.folder);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // Started in the temporary folder, so that it holds nothing of the folder it removes.
-    const bool started = CreateProcessA(copy.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, temp,
-                                        &startup, &process) != 0;
+    const bool started =
+        CreateProcessA(copy.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, temp, &startup, &process) != 0;
     if (started) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
     CloseHandle(self);
-    if (delete_on_close != INVALID_HANDLE_VALUE) CloseHandle(delete_on_close);
-    else if (!started) DeleteFileA(copy.c_str());
+    if (delete_on_close != INVALID_HANDLE_VALUE)
+        CloseHandle(delete_on_close);
+    else if (!started)
+        DeleteFileA(copy.c_str());
     return started;
 }
 
@@ -141,21 +149,23 @@ int RunUninstall(const UninstallOptions& options, SetupLog& log) {
     const std::string list_path = path_in(run.folder, kListFile);
     std::string text;
     if (const DWORD error = ReadSmallFile(list_path, kMaxListBytes, text))
-        return Fail(run, "The install list " + list_path + " cannot be read: " + ErrorText(error) + ". Nothing was removed.");
+        return Fail(
+            run, "The install list " + list_path + " cannot be read: " + ErrorText(error) + ". Nothing was removed.");
     if (const char* why = parse_install_list(text, run.list))
         return Fail(run, "The install list " + list_path + " is damaged: " + why + " Nothing was removed.");
 
     const std::string product = ProductText(run.list);
-    SetupLog_Line(log, "Removing " + product + " from " + run.folder);
-    if (Box(run, "Remove " + product + " from " + run.folder + ", with its shortcuts and its entry in the list of programs?",
+    WriteLogLine(log, "Removing " + product + " from " + run.folder);
+    if (Box(run,
+            "Remove " + product + " from " + run.folder + ", with its shortcuts and its entry in the list of programs?",
             MB_YESNO | MB_ICONQUESTION) == IDNO) {
-        SetupLog_Line(log, "Cancelled.");
+        WriteLogLine(log, "Cancelled.");
         return kExitCancelled;
     }
     bool failed = false;
     if (!WaitUntilFree(run, failed)) {
         if (failed) return Fail(run, product + " was not removed: its files are in use.");
-        SetupLog_Line(log, "Cancelled.");
+        WriteLogLine(log, "Cancelled.");
         return kExitCancelled;
     }
 
@@ -164,13 +174,16 @@ int RunUninstall(const UninstallOptions& options, SetupLog& log) {
     for (const std::string& name : plan.remove) {
         // The list stays as long as anything it names does, so that a second run finds it.
         if (same_name(name, kListFile) && !stuck.empty()) break;
-        if (RemoveFile(path_in(run.folder, name))) SetupLog_Line(log, "Removed " + name);
-        else stuck.push_back(name);
+        if (RemoveFile(path_in(run.folder, name)))
+            WriteLogLine(log, "Removed " + name);
+        else
+            stuck.push_back(name);
     }
     if (!stuck.empty()) {
         std::string names;
         for (const std::string& name : stuck) names += "\r\n    " + name;
-        return Fail(run, "These files in " + run.folder + " could not be removed:\r\n" + names + "\r\n\r\nClose the programs that use them, then run the uninstaller again.");
+        return Fail(run, "These files in " + run.folder + " could not be removed:\r\n" + names +
+                             "\r\n\r\nClose the programs that use them, then run the uninstaller again.");
     }
     RemoveShortcuts(run);
     RemoveEntry(run);
@@ -180,7 +193,7 @@ int RunUninstall(const UninstallOptions& options, SetupLog& log) {
     if (self_in_folder) {
         self_removed = StartCleanupCopy(run);
         if (!self_removed)
-            SetupLog_Line(log, std::string(kUninstallerFile) + " could not remove itself: " + ErrorText(GetLastError()));
+            WriteLogLine(log, std::string(kUninstallerFile) + " could not remove itself: " + ErrorText(GetLastError()));
     } else {
         RemoveDirectoryA(run.folder.c_str());
     }
@@ -188,7 +201,7 @@ int RunUninstall(const UninstallOptions& options, SetupLog& log) {
     std::string summary = product + " has been removed.";
     if (!plan.keep.empty()) summary += "\r\n\r\n" + kept_files_message(run.folder, plan.keep);
     if (!self_removed) summary += "\r\n\r\nDelete " + path_in(run.folder, kUninstallerFile) + " yourself.";
-    SetupLog_Line(log, summary);
+    WriteLogLine(log, summary);
     Box(run, summary, MB_OK | MB_ICONINFORMATION);
     return kExitDone;
 }

@@ -61,8 +61,10 @@ Files finished(const Files& start, const std::vector<std::string>& names, const 
     }
     for (const std::string& n : names) {
         const auto old_file = start.find(at(n));
-        if (std::string(which) == "new") f[at(n)] = "new " + n;
-        else if (old_file != start.end()) f[at(n)] = old_file->second;
+        if (std::string(which) == "new")
+            f[at(n)] = "new " + n;
+        else if (old_file != start.end())
+            f[at(n)] = old_file->second;
     }
     return f;
 }

@@ -43,8 +43,8 @@ TEST(CommandLine, SplitsByTheUsualRules) {
 }
 
 TEST(CommandLine, QuotedArgumentsComeBackUnchanged) {
-    const Args tricky = {"",         "plain",        "with space",   R"(C:\target dir\)", R"(ends\\)",
-                         "a\"b",     R"(\"already\")", "tab\there",  R"(\\server\share\)", "\\"};
+    const Args tricky = {"",     "plain",          "with space", R"(C:\target dir\)",  R"(ends\\)",
+                         "a\"b", R"(\"already\")", "tab\there",  R"(\\server\share\)", "\\"};
     std::string line = "prog";
     for (const std::string& a : tricky) line += " " + quote_argument(a);
     Args expected = {"prog"};
@@ -64,8 +64,9 @@ TEST(CommandLine, QuotedArgumentsComeBackUnchanged) {
 
 TEST(SetupArguments, LeadingFoldersThenTheUsersOptions) {
     SetupOptions o;
-    ASSERT_EQ(parse_setup_arguments({"Setup.bin", R"(C:\T\QZ0)", R"(D:\)", "/s", "/NoShortcuts", "/LOG=C:\\l og.txt"}, o),
-              nullptr);
+    ASSERT_EQ(
+        parse_setup_arguments({"Setup.bin", R"(C:\T\QZ0)", R"(D:\)", "/s", "/NoShortcuts", "/LOG=C:\\l og.txt"}, o),
+        nullptr);
     EXPECT_EQ(o.work_folder, R"(C:\T\QZ0)");
     EXPECT_EQ(o.loader_folder, R"(D:\)");
     EXPECT_TRUE(o.silent);
@@ -148,11 +149,35 @@ TEST(Destination, TypedFoldersAreTidied) {
 
 TEST(Destination, FoldersThatCannotHoldTheInstallation) {
     const char* refused[] = {
-        "",           "   ",          "\"\"",          "Games\\KVR",       "\\Games\\KVR",     "C:Games",
-        "C:\\",       "C:",           "D:\\\\",        "\\\\server\\share", "\\\\server",      "\\\\\\share\\x",
-        "C:\\a<b",    "C:\\a>b",      "C:\\a|b",       "C:\\a?b",           "C:\\a*b",         "C:\\a\"b",
-        "C:\\a:b",    "C:\\a\tb\\c",  "C:\\x\\..\\y",  "C:\\x\\.\\y",       "C:\\name.\\y",    "C:\\name \\y",
-        "C:\\CON",    "C:\\x\\nul.txt", "C:\\lpt1\\x", "C:\\com9",          "\\\\srv\\sh:are\\x",
+        "",
+        "   ",
+        "\"\"",
+        "Games\\KVR",
+        "\\Games\\KVR",
+        "C:Games",
+        "C:\\",
+        "C:",
+        "D:\\\\",
+        "\\\\server\\share",
+        "\\\\server",
+        "\\\\\\share\\x",
+        "C:\\a<b",
+        "C:\\a>b",
+        "C:\\a|b",
+        "C:\\a?b",
+        "C:\\a*b",
+        "C:\\a\"b",
+        "C:\\a:b",
+        "C:\\a\tb\\c",
+        "C:\\x\\..\\y",
+        "C:\\x\\.\\y",
+        "C:\\name.\\y",
+        "C:\\name \\y",
+        "C:\\CON",
+        "C:\\x\\nul.txt",
+        "C:\\lpt1\\x",
+        "C:\\com9",
+        "\\\\srv\\sh:are\\x",
     };
     for (const char* typed : refused) {
         std::string folder = "unchanged";
@@ -257,7 +282,7 @@ TEST(InstallList, RefusesListsThatReachOutsideTheInstallation) {
         with("file"),
         with("file "),
         with("file a\tb"),
-        good.substr(0, good.size() - 2),                 // the last line cut short
+        good.substr(0, good.size() - 2),  // the last line cut short
         "KVR install list 2\r\nproduct P\r\n",
         "\r\nKVR install list 1\r\nproduct P\r\n",
         "KVR install list 1\r\nversion 1\r\n",

@@ -177,8 +177,7 @@ TEST_F(SilentSetupTest, DestinationThatCannotBeMadeLeavesNothing) {
 }
 
 TEST_F(SilentSetupTest, AFileMissingFromThePackageInstallsNothing) {
-    const RunResult run =
-        RunSetup("/S \"/LOG=" + log_ + "\" \"/D=" + folder_ + "\"", {}, SetupFileWithoutEditor());
+    const RunResult run = RunSetup("/S \"/LOG=" + log_ + "\" \"/D=" + folder_ + "\"", {}, SetupFileWithoutEditor());
     EXPECT_EQ(run.exit_code, kFailed);
     EXPECT_THAT(Log(), HasSubstr("KVR_ZPL.exe is missing"));
     ExpectNothingLeft(folder_);

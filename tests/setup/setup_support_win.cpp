@@ -43,7 +43,8 @@ void EndStrayPrograms() {
         static BOOL CALLBACK Visit(HWND window, LPARAM) {
             if (!IsWindowVisible(window)) return TRUE;
             const std::string caption = WindowText(window);
-            const bool ours = caption.find(" Setup") != std::string::npos || caption.find(" Uninstall") != std::string::npos ||
+            const bool ours = caption.find(" Setup") != std::string::npos ||
+                              caption.find(" Uninstall") != std::string::npos ||
                               ClassOf(window) == kvr::ui::kMainWindowClass;
             DWORD pid = 0;
             GetWindowThreadProcessId(window, &pid);
@@ -164,11 +165,12 @@ std::string UserFolder(int csidl) {
 }
 
 std::string StartMenuShortcut() {
-    return UserFolder(CSIDL_PROGRAMS) + "\\" + VersionString(PackageFile(KVR_SETUP_EDITOR_FILE), "ProductName") + ".lnk";
+    return UserFolder(CSIDL_PROGRAMS) + "\\" + VersionString(PackageFile(KVR_SETUP_EDITOR_FILE), "ProductName") +
+           ".lnk";
 }
 std::string DesktopShortcut() {
-    return UserFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + VersionString(PackageFile(KVR_SETUP_EDITOR_FILE), "ProductName") +
-           ".lnk";
+    return UserFolder(CSIDL_DESKTOPDIRECTORY) + "\\" +
+           VersionString(PackageFile(KVR_SETUP_EDITOR_FILE), "ProductName") + ".lnk";
 }
 std::string DefaultFolder() { return UserFolder(CSIDL_LOCAL_APPDATA) + "\\Programs\\KVR Tools"; }
 
@@ -188,9 +190,9 @@ std::string EntryText(const std::string& name, bool* found) {
     if (!key) return {};
     char text[2048] = {};
     DWORD size = sizeof text - 1, type = 0;
-    const bool ok = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
-                        ERROR_SUCCESS &&
-                    type == REG_SZ;
+    const bool ok =
+        RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) == ERROR_SUCCESS &&
+        type == REG_SZ;
     RegCloseKey(key);
     if (found) *found = ok;
     return ok ? std::string(text) : std::string();
@@ -201,9 +203,9 @@ DWORD EntryNumber(const std::string& name, bool* found) {
     HKEY key = OpenEntry();
     if (!key) return 0;
     DWORD value = 0, size = sizeof value, type = 0;
-    const bool ok = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-                        ERROR_SUCCESS &&
-                    type == REG_DWORD;
+    const bool ok =
+        RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD;
     RegCloseKey(key);
     if (found) *found = ok;
     return ok ? value : 0;
@@ -248,10 +250,11 @@ RunResult RunProgram(const std::string& command_line, const RunOptions& options)
     PROCESS_INFORMATION process{};
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    result.started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                    options.directory.empty() ? nullptr : options.directory.c_str(), &startup,
-                                    &process) != 0;
-    for (const auto& [name, old] : saved) SetEnvironmentVariableA(name.c_str(), old.first ? old.second.c_str() : nullptr);
+    result.started =
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       options.directory.empty() ? nullptr : options.directory.c_str(), &startup, &process) != 0;
+    for (const auto& [name, old] : saved)
+        SetEnvironmentVariableA(name.c_str(), old.first ? old.second.c_str() : nullptr);
     if (!result.started) return result;
     bool driving = static_cast<bool>(options.drive);
     while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
@@ -323,7 +326,8 @@ std::string WindowText(HWND window) {
 
 void SetWindowTextOf(HWND window, const std::string& text) {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000, &ignored);
+    SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
+                        &ignored);
 }
 
 bool IsShown(HWND window) { return window && IsWindowVisible(window); }
@@ -366,14 +370,16 @@ RunningEditor WaitForEditor(DWORD timeout_ms) {
     editor.window = WaitForWindow(kvr::ui::kMainWindowCaption, timeout_ms, kvr::ui::kMainWindowClass);
     DWORD pid = 0;
     if (editor.window) GetWindowThreadProcessId(editor.window, &pid);
-    if (pid) editor.process.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+    if (pid)
+        editor.process.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
     return editor;
 }
 
 DWORD CloseEditor(RunningEditor& editor) {
     if (!editor.process.hProcess) return 99;
     if (editor.window) PostMessageA(editor.window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(editor.process.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(editor.process.hProcess, 99);
+    if (WaitForSingleObject(editor.process.hProcess, 20000) != WAIT_OBJECT_0)
+        TerminateProcess(editor.process.hProcess, 99);
     DWORD code = 99;
     GetExitCodeProcess(editor.process.hProcess, &code);
     if (editor.process.hThread) CloseHandle(editor.process.hThread);
@@ -429,7 +435,8 @@ void SetupTest::ExpectInstalled(const std::string& folder, bool start_menu_short
     const std::vector<std::string> names = PackagedNames();
     std::uint64_t bytes = 0;
     for (const std::string& name : names) {
-        EXPECT_TRUE(ReadBytes(folder + "\\" + name) == ReadBytes(PackageFile(name))) << name << " differs from the package's";
+        EXPECT_TRUE(ReadBytes(folder + "\\" + name) == ReadBytes(PackageFile(name)))
+            << name << " differs from the package's";
         bytes += SizeOf(PackageFile(name));
     }
     // What was installed, and nothing half-done beside it.

@@ -28,10 +28,10 @@ bool RemoveTree(const std::string& path);
 std::uint64_t SizeOf(const std::string& path);
 
 // ---- the built files ----
-std::string SetupFile();                       // KVR_ZPL_Setup.exe
-std::string SetupFileWithoutEditor();          // the same with the editor left out of its package
+std::string SetupFile();                           // KVR_ZPL_Setup.exe
+std::string SetupFileWithoutEditor();              // the same with the editor left out of its package
 std::string PackageFile(const std::string& name);  // a file as the package holds it
-std::vector<std::string> PackagedNames();      // what the setup file installs, but Setup.bin
+std::vector<std::string> PackagedNames();          // what the setup file installs, but Setup.bin
 
 // A string of a file's version block ("ProductName", "ProductVersion", ...).
 std::string VersionString(const std::string& file, const std::string& name);
