@@ -7,10 +7,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/loader/loader_support_win.h"
@@ -36,17 +38,26 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// One loader run in its own temporary folder, with the probe's record and the stand-in
-// library's clock file beside it.
+// Writes a setup file and flushes it to the disk, so that no run pays for writing it out.
+std::string WrittenSetupFile(const std::string& loader, const std::string& package, const std::string& path) {
+    MakeSetupFile(loader, package, path);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file)) {
+        std::fprintf(stderr, "loader_timing: could not write %s\n", path.c_str());
+        std::exit(1);
+    }
+    CloseHandle(file);
+    return path;
+}
+
+// Loader runs in a temporary folder of their own, with the probe's record and the stand-in
+// library's clock file beside them.
 struct Bench {
-    std::string scratch, temp, setup_file, record, clock;
+    std::string scratch, temp, record, clock;
+    std::string setup_file;  // the setup file that runs next
 
     explicit Bench(const std::string& folder)
-        : scratch(folder),
-          temp(folder + "\\temp"),
-          setup_file(folder + "\\setup.exe"),
-          record(folder + "\\record.txt"),
-          clock(folder + "\\clock.txt") {
+        : scratch(folder), temp(folder + "\\temp"), record(folder + "\\record.txt"), clock(folder + "\\clock.txt") {
         RemoveTree(scratch);
         CreateDirectoryA(scratch.c_str(), nullptr);
         CreateDirectoryA(temp.c_str(), nullptr);
@@ -73,14 +84,49 @@ struct Bench {
         return run;
     }
 
-    // Seconds from the loader's start to the stand-in library's start.
-    double UntilLibrary(const std::string& package) {
-        MakeSetupFile(FakeLoaderPath(), package, setup_file);
+    // Seconds from the start of the loader `file` to the stand-in library's start.
+    double UntilLibrary(const std::string& file) {
+        setup_file = file;
         const RunResult run = Run({});
         const std::uint64_t stamp = std::strtoull(ReadFileBytes(clock).c_str(), nullptr, 16);
         return (static_cast<double>(stamp) - static_cast<double>(Ticks(run.creation_time))) / 1e7;
     }
 };
+
+// Seconds from the first bytes of a file to its `full` size, as seen by a thread of its
+// own that looks every millisecond while `run` goes.
+template <typename Run>
+double GrowthSeconds(const std::string& path, std::uint64_t full, Run run) {
+    std::atomic<bool> stop{false};
+    LARGE_INTEGER first{}, last{};
+    bool seen_first = false, seen_full = false;
+    std::thread watch([&] {
+        while (!stop && !seen_full) {
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            const std::uint64_t size = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)
+                                           ? (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow
+                                           : 0;
+            if (!seen_first && size > 0) {
+                first = Now();
+                seen_first = true;
+            }
+            if (size >= full) {
+                last = Now();
+                seen_full = true;
+            }
+            Sleep(1);
+        }
+    });
+    run();
+    stop = true;
+    watch.join();
+    if (!seen_first || !seen_full) {
+        std::fprintf(stderr, "loader_timing: %s was not seen growing to %llu bytes\n", path.c_str(),
+                     static_cast<unsigned long long>(full));
+        std::exit(1);
+    }
+    return Seconds(first, last);
+}
 
 std::string FakePackage(std::size_t size) {
     std::string package = "FAKEPKG\nfile Setup.bin " + ProbePath() + "\nend\n";
@@ -100,26 +146,28 @@ int main(int argc, char** argv) {
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
     Bench bench(scratch);
     const std::size_t size = megabytes << 20;
-    const std::string large = FakePackage(size);
-    const std::string tiny = FakePackage(0);
+    const std::string large = WrittenSetupFile(FakeLoaderPath(), FakePackage(size), scratch + "\\large.exe");
+    const std::string tiny = WrittenSetupFile(FakeLoaderPath(), FakePackage(0), scratch + "\\tiny.exe");
 
-    // The copy alone: the stand-in library ignores what follows its script, so a large
-    // package and a tiny one differ only in the copy before the library starts. The
-    // reference copies the same setup file with the system's CopyFile.
+    // The copy: from the first bytes of the working folder's data.lib to its full size. The
+    // reference copies the same setup file with the system's CopyFile; the two take turns at
+    // going first.
     std::vector<double> copy_seconds, reference_seconds;
-    for (int round = 0; round < rounds; ++round) {
-        // Both copies read the setup file that the loader's run has just read.
-        const double with_large = bench.UntilLibrary(large);
+    const auto reference_copy = [&] {
         const std::string copy = scratch + "\\copy.exe";
-        DeleteFileA(copy.c_str());
         const LARGE_INTEGER t0 = Now();
-        if (!CopyFileA(bench.setup_file.c_str(), copy.c_str(), FALSE)) {
+        if (!CopyFileA(large.c_str(), copy.c_str(), FALSE)) {
             std::fprintf(stderr, "loader_timing: CopyFile failed (%lu)\n", GetLastError());
-            return 1;
+            std::exit(1);
         }
         reference_seconds.push_back(Seconds(t0, Now()));
         DeleteFileA(copy.c_str());
-        copy_seconds.push_back(with_large - bench.UntilLibrary(tiny));
+    };
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 1) reference_copy();
+        copy_seconds.push_back(
+            GrowthSeconds(bench.temp + "\\QZ0\\data.lib", size, [&] { bench.UntilLibrary(large); }));
+        if (round % 2 == 0) reference_copy();
     }
     const double copy = Median(copy_seconds), reference = Median(reference_seconds);
     const double mb = static_cast<double>(size) / (1024.0 * 1024.0);
@@ -128,8 +176,8 @@ int main(int argc, char** argv) {
     // from here (every few milliseconds); and the bar positions seen while it copies.
     std::vector<double> cancel_ms;
     std::set<int> positions;
+    bench.setup_file = large;
     for (int round = 0; round < rounds; ++round) {
-        MakeSetupFile(FakeLoaderPath(), large, bench.setup_file);
         LARGE_INTEGER posted{};
         bool clicked = false, answered = false;
         RunOptions options;
@@ -155,9 +203,9 @@ int main(int argc, char** argv) {
     // A whole run of the real loader on the 20 MB test package: start to setup program.
     const std::string packages = WinePath(KVR_TEST_PACKAGES);
     const std::string real_package = ReadFileBytes(packages + "\\large.lib");
+    bench.setup_file = WrittenSetupFile(RealLoaderPath(), real_package, scratch + "\\real.exe");
     std::vector<double> real_seconds;
     for (int round = 0; round < rounds; ++round) {
-        MakeSetupFile(RealLoaderPath(), real_package, bench.setup_file);
         const RunResult run = bench.Run({});
         const double started = static_cast<double>(ReadProbeRecord(bench.record).started);
         real_seconds.push_back((started - static_cast<double>(Ticks(run.creation_time))) / 1e7);
