@@ -209,5 +209,28 @@ TEST_F(SilentSetupTest, ArgumentsArriveThroughTheLoaderAsGiven) {
     ExpectTemporaryFolderEmpty();
 }
 
+// The setup file is the loader with a version block of its own, the editor's product and
+// version, and a manifest that runs it with the user's rights; the loader's dialog, icon and
+// library are there as in bootstrap.exe.
+TEST(SetupFile, CarriesTheEditorsVersionBlockAManifestAndTheLoadersResources) {
+    const std::string editor = PackageFile(KVR_SETUP_EDITOR_FILE);
+    for (const char* name : {"ProductName", "ProductVersion", "FileVersion"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(VersionString(editor, name).empty());
+    }
+    EXPECT_EQ(VersionString(SetupFile(), "ProductName"), VersionString(editor, "ProductName"));
+    EXPECT_EQ(VersionString(SetupFile(), "ProductVersion"), VersionString(editor, "ProductVersion"));
+    EXPECT_EQ(VersionString(SetupFile(), "FileVersion"), VersionString(editor, "FileVersion"));
+    EXPECT_THAT(VersionString(SetupFile(), "OriginalFilename"), HasSubstr("KVR_ZPL_Setup.exe"));
+
+    HMODULE image = LoadLibraryExA(SetupFile().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24)), nullptr) << "no manifest";
+    EXPECT_NE(FindResourceA(image, MAKEINTRESOURCEA(100), MAKEINTRESOURCEA(5)), nullptr) << "no progress dialog";
+    EXPECT_NE(FindResourceA(image, "MAINICON", MAKEINTRESOURCEA(14)), nullptr) << "no icon";
+    EXPECT_NE(FindResourceA(image, "DECOMP32", MAKEINTRESOURCEA(10)), nullptr) << "no library";
+    FreeLibrary(image);
+}
+
 }  // namespace
 }  // namespace setup_test
