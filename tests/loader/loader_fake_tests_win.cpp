@@ -199,7 +199,7 @@ TEST_F(FakeLoaderTest, ReusesAnEmptyLeftoverFolderAndSkipsOneThatHoldsFiles) {
     EXPECT_EQ(ReadProbeRecord(record_).folder, WorkingFolder(2));
     EXPECT_FALSE(Exists(WorkingFolder(2)));
     EXPECT_EQ(ReadFileBytes(WorkingFolder(0) + "\\someone else's.txt"), "keep");
-    EXPECT_TRUE(IsDirectory(WorkingFolder(1) + "\\sub"));
+    EXPECT_TRUE(IsFolder(WorkingFolder(1) + "\\sub"));
 }
 
 TEST_F(FakeLoaderTest, ReportsAMissingSetupProgramAfterTheDialogHasClosed) {

@@ -101,7 +101,7 @@ TEST_F(RealLoaderTest, WaitsForTheRunningSetupProgramThenDeletesTheFolder) {
     options.on_poll = [&](const LoaderView&) {
         if (!Exists(record_) || Exists(record_ + ".end")) return;
         ++polls_while_running;
-        folder_present += IsDirectory(WorkingFolder(0)) && Exists(WorkingFolder(0) + "\\Setup.bin");
+        folder_present += IsFolder(WorkingFolder(0)) && Exists(WorkingFolder(0) + "\\Setup.bin");
     };
     const RunResult run = Run(ReadFileBytes(Packages() + "\\basic.lib"), options);
     ASSERT_TRUE(run.finished);

@@ -12,21 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files_support_win.h"
+
 namespace loader_test {
 
-// A Linux path of the build tree as Wine sees it.
-std::string WinePath(const std::string& unix_path);
+using test_support::Exists;
+using test_support::IsFolder;
+using test_support::ListFolder;
+using test_support::ReadFileBytes;
+using test_support::RemoveTree;
+using test_support::WinePath;
+using test_support::WriteFileBytes;
+
 // The test's own scratch folder (Wine path, emptied first), named after the running test.
 std::string ScratchFolder();
 
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
-bool Exists(const std::string& path);
-bool IsDirectory(const std::string& path);
-// Deletes a folder tree, read-only files included; true when it is gone.
-bool RemoveTree(const std::string& path);
-// Names in a folder, "." and ".." left out.
-std::vector<std::string> ListFolder(const std::string& folder);
 
 // The padded test loaders and programs, as built.
 std::string FakeLoaderPath();  // carries the script-driven stand-in library

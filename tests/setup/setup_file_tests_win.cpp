@@ -34,21 +34,21 @@ protected:
     RunResult Install(const std::string& folder, const std::string& more = "") {
         return RunSetup("/S \"/LOG=" + log_ + "\" " + more + " \"/D=" + folder + "\"");
     }
-    std::string Log() const { return ReadBytes(log_); }
+    std::string Log() const { return ReadFileBytes(log_); }
 
     // An installation of an earlier version: the program replaced by other bytes, a file that
     // the new version no longer has, the user's settings and a file of the user's own.
     void MakeEarlierInstallation() {
         ASSERT_EQ(Install(folder_).exit_code, kDone);
-        WriteBytes(folder_ + "\\KVR_ZPL.exe", "the earlier program");
-        WriteBytes(folder_ + "\\Old Notes.txt", "a file of the earlier version");
+        WriteFileBytes(folder_ + "\\KVR_ZPL.exe", "the earlier program");
+        WriteFileBytes(folder_ + "\\Old Notes.txt", "a file of the earlier version");
         setup::InstallList list;
-        ASSERT_EQ(setup::parse_install_list(ReadBytes(folder_ + "\\Uninstall.lst"), list), nullptr);
+        ASSERT_EQ(setup::parse_install_list(ReadFileBytes(folder_ + "\\Uninstall.lst"), list), nullptr);
         list.version = "0.9.0.1";
         list.files.push_back("Old Notes.txt");
-        WriteBytes(folder_ + "\\Uninstall.lst", setup::format_install_list(list));
-        WriteBytes(folder_ + "\\pcxdir.txt", "\"C:\\Tiles\"\r\n");
-        WriteBytes(folder_ + "\\my edits.dat", "the user's own");
+        WriteFileBytes(folder_ + "\\Uninstall.lst", setup::format_install_list(list));
+        WriteFileBytes(folder_ + "\\pcxdir.txt", "\"C:\\Tiles\"\r\n");
+        WriteFileBytes(folder_ + "\\my edits.dat", "the user's own");
         HKEY key;
         ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, EntryKey().c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
         RegSetValueExA(key, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>("0.9.0.1"), 8);
@@ -59,7 +59,7 @@ protected:
     // Every file of the folder with its bytes, and the entry's version.
     std::map<std::string, std::string> Snapshot() const {
         std::map<std::string, std::string> files;
-        for (const std::string& name : ListFolder(folder_)) files[name] = ReadBytes(folder_ + "\\" + name);
+        for (const std::string& name : ListFolder(folder_)) files[name] = ReadFileBytes(folder_ + "\\" + name);
         files["(entry version)"] = EntryText("DisplayVersion");
         return files;
     }
@@ -111,8 +111,8 @@ TEST_F(SilentSetupTest, UpgradeReplacesTheProgramAndKeepsTheUsersSettings) {
     const RunResult run = Install(folder_);
     EXPECT_EQ(run.exit_code, kDone);
     ExpectInstalled(folder_, true, false);
-    EXPECT_EQ(ReadBytes(folder_ + "\\pcxdir.txt"), earlier_["pcxdir.txt"]);
-    EXPECT_EQ(ReadBytes(folder_ + "\\my edits.dat"), "the user's own");
+    EXPECT_EQ(ReadFileBytes(folder_ + "\\pcxdir.txt"), earlier_["pcxdir.txt"]);
+    EXPECT_EQ(ReadFileBytes(folder_ + "\\my edits.dat"), "the user's own");
     EXPECT_FALSE(Exists(folder_ + "\\Old Notes.txt"));
     EXPECT_THAT(Log(), HasSubstr("0.9.0.1"));
     ExpectTemporaryFolderEmpty();
@@ -121,7 +121,7 @@ TEST_F(SilentSetupTest, UpgradeReplacesTheProgramAndKeepsTheUsersSettings) {
 TEST_F(SilentSetupTest, UpgradeWhileTheEditorRunsLeavesTheOldInstallationWorking) {
     MakeEarlierInstallation();
     // The real editor, from the new package, running in the earlier installation's folder.
-    WriteBytes(folder_ + "\\KVR_ZPL.exe", ReadBytes(PackageFile("KVR_ZPL.exe")));
+    WriteFileBytes(folder_ + "\\KVR_ZPL.exe", ReadFileBytes(PackageFile("KVR_ZPL.exe")));
     earlier_ = Snapshot();
     RunningEditor editor = StartEditor(folder_);
     ASSERT_NE(editor.window, nullptr);
@@ -155,7 +155,7 @@ TEST_F(SilentSetupTest, UpgradeThatFailsHalfwayIsRolledBack) {
 
 TEST_F(SilentSetupTest, DestinationThatCannotBeMadeLeavesNothing) {
     // A file stands where a folder would have to be made.
-    WriteBytes(parent_ + "\\a file", "not a folder");
+    WriteFileBytes(parent_ + "\\a file", "not a folder");
     const RunResult run = Install(parent_ + "\\a file\\KVR Tools");
     EXPECT_EQ(run.exit_code, kFailed);
     EXPECT_THAT(Log(), HasSubstr("Error: The folder " + parent_ + "\\a file\\KVR Tools cannot be created"));

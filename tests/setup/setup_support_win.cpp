@@ -70,63 +70,6 @@ HKEY OpenEntry() {
 
 }  // namespace
 
-std::string WinePath(const std::string& unix_path) {
-    std::string path = "Z:" + unix_path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsFolder(const std::string& path) {
-    const DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::string> ListFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = entry.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool RemoveTree(const std::string& path) {
-    if (!Exists(path)) return true;
-    if (IsFolder(path)) {
-        for (const std::string& name : ListFolder(path)) RemoveTree(path + "\\" + name);
-        RemoveDirectoryA(path.c_str());
-    } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-    }
-    return !Exists(path);
-}
-
-std::uint64_t SizeOf(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 std::string SetupFile() { return WinePath(KVR_SETUP_FILE); }
 std::string SetupFileWithoutEditor() { return WinePath(KVR_SETUP_FILE_WITHOUT_EDITOR); }
 std::string PackageFile(const std::string& name) { return WinePath(KVR_SETUP_PACKAGE_DIR) + "\\" + name; }
@@ -435,7 +378,7 @@ void SetupTest::ExpectInstalled(const std::string& folder, bool start_menu_short
     const std::vector<std::string> names = PackagedNames();
     std::uint64_t bytes = 0;
     for (const std::string& name : names) {
-        EXPECT_TRUE(ReadBytes(folder + "\\" + name) == ReadBytes(PackageFile(name)))
+        EXPECT_TRUE(ReadFileBytes(folder + "\\" + name) == ReadFileBytes(PackageFile(name)))
             << name << " differs from the package's";
         bytes += SizeOf(PackageFile(name));
     }
@@ -449,7 +392,7 @@ void SetupTest::ExpectInstalled(const std::string& folder, bool start_menu_short
     const std::string version = VersionString(editor, "ProductVersion");
     ASSERT_FALSE(product.empty());
     setup::InstallList list;
-    ASSERT_EQ(setup::parse_install_list(ReadBytes(folder + "\\Uninstall.lst"), list), nullptr);
+    ASSERT_EQ(setup::parse_install_list(ReadFileBytes(folder + "\\Uninstall.lst"), list), nullptr);
     EXPECT_EQ(list.product, product);
     EXPECT_EQ(list.version, version);
     EXPECT_THAT(list.files, testing::UnorderedElementsAreArray(names));

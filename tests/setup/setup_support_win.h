@@ -14,18 +14,19 @@
 #include <vector>
 
 #include "setup/product_facts.h"
+#include "tests/support/files_support_win.h"
 
 namespace setup_test {
 
 // ---- files ----
-std::string WinePath(const std::string& unix_path);
-bool Exists(const std::string& path);
-bool IsFolder(const std::string& path);
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
-std::vector<std::string> ListFolder(const std::string& folder);
-bool RemoveTree(const std::string& path);
-std::uint64_t SizeOf(const std::string& path);
+using test_support::Exists;
+using test_support::IsFolder;
+using test_support::ListFolder;
+using test_support::ReadFileBytes;
+using test_support::RemoveTree;
+using test_support::SizeOf;
+using test_support::WinePath;
+using test_support::WriteFileBytes;
 
 // ---- the built files ----
 std::string SetupFile();                           // KVR_ZPL_Setup.exe

@@ -219,14 +219,14 @@ TEST_F(WizardTest, EscapeOnTheFirstPageCancelsWithNothingInstalled) {
     };
     const RunResult run = RunScript(script);
     EXPECT_EQ(run.exit_code, kCancelled);
-    EXPECT_THAT(ReadBytes(log_), HasSubstr("Cancelled."));
+    EXPECT_THAT(ReadFileBytes(log_), HasSubstr("Cancelled."));
     ExpectNothingLeft(folder_);
     EXPECT_FALSE(Exists(scratch_ + "\\typed folder"));
     ExpectTemporaryFolderEmpty();
 }
 
 TEST_F(WizardTest, AFolderThatCannotBeMadeIsRefusedAndTheUserMayChooseAgain) {
-    WriteBytes(scratch_ + "\\a file", "not a folder");
+    WriteFileBytes(scratch_ + "\\a file", "not a folder");
     const std::string bad = scratch_ + "\\a file\\KVR Tools";
     std::vector<std::string> box_texts;
     Script script;
@@ -249,7 +249,7 @@ TEST_F(WizardTest, AFolderThatCannotBeMadeIsRefusedAndTheUserMayChooseAgain) {
     EXPECT_EQ(run.exit_code, kCancelled);
     ASSERT_EQ(box_texts.size(), 1u);
     EXPECT_THAT(box_texts[0], HasSubstr("The folder " + bad + " cannot be created"));
-    EXPECT_THAT(ReadBytes(log_), HasSubstr("Error: The folder " + bad + " cannot be created"));
+    EXPECT_THAT(ReadFileBytes(log_), HasSubstr("Error: The folder " + bad + " cannot be created"));
     ExpectNothingLeft(bad);
     EXPECT_THAT(ListFolder(scratch_), testing::UnorderedElementsAre("a file", "setup log.txt", "temp"));
     ExpectTemporaryFolderEmpty();

@@ -28,8 +28,8 @@ protected:
         SetupTest::SetUp();
         folder_ = scratch_ + "\\KVR Tools";
         ASSERT_EQ(RunSetup("/S \"/D=" + folder_ + "\"").exit_code, kDone);
-        WriteBytes(folder_ + "\\pcxdir.txt", "\"C:\\Tiles\"\r\n");
-        WriteBytes(folder_ + "\\KVR_ZPL.DAT", "the user's data");
+        WriteFileBytes(folder_ + "\\pcxdir.txt", "\"C:\\Tiles\"\r\n");
+        WriteFileBytes(folder_ + "\\KVR_ZPL.DAT", "the user's data");
         before_ = Contents();
     }
 
@@ -59,7 +59,7 @@ protected:
 
     std::map<std::string, std::string> Contents() const {
         std::map<std::string, std::string> files;
-        for (const std::string& name : ListFolder(folder_)) files[name] = ReadBytes(folder_ + "\\" + name);
+        for (const std::string& name : ListFolder(folder_)) files[name] = ReadFileBytes(folder_ + "\\" + name);
         files["(entry)"] = EntryText("InstallLocation");
         files["(shortcut)"] = ShortcutTarget(StartMenuShortcut());
         return files;
@@ -124,8 +124,8 @@ TEST_F(UninstallerTest, WaitsWhileTheEditorRuns) {
 }
 
 TEST_F(UninstallerTest, ADamagedListRemovesNothing) {
-    WriteBytes(folder_ + "\\Uninstall.lst",
-               ReadBytes(folder_ + "\\Uninstall.lst") + "file ..\\..\\somewhere else.txt\r\n");
+    WriteFileBytes(folder_ + "\\Uninstall.lst",
+               ReadFileBytes(folder_ + "\\Uninstall.lst") + "file ..\\..\\somewhere else.txt\r\n");
     before_ = Contents();
     const std::string log = scratch_ + "\\uninstall.txt";
     RunOptions options;
@@ -133,7 +133,7 @@ TEST_F(UninstallerTest, ADamagedListRemovesNothing) {
     options.environment["TEMP"] = temp_;
     const RunResult run = RunProgram("\"" + folder_ + "\\Uninstall.exe\" /S \"/LOG=" + log + "\"", options);
     EXPECT_EQ(run.exit_code, kFailed);
-    EXPECT_THAT(ReadBytes(log), HasSubstr("damaged"));
+    EXPECT_THAT(ReadFileBytes(log), HasSubstr("damaged"));
     EXPECT_EQ(Contents(), before_);
     ExpectTemporaryFolderEmpty();
 }
