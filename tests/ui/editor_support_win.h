@@ -40,6 +40,14 @@ inline std::vector<std::uint8_t> TilePicture(int tile) {
 
 // A data file that keeps every slot in its own entry (as the game's own files may, unlike
 // the editor's packed saves); slots not in use are written as zeros.
+// The table a load of `image` gives.
+inline ObjectTable Parsed(const std::vector<std::uint8_t>& image) {
+    ObjectTable table;
+    std::string reason;
+    EXPECT_TRUE(parse_file_image(image.data(), image.size(), table, reason)) << reason;
+    return table;
+}
+
 inline std::vector<std::uint8_t> FileImage(const ObjectTable& table) {
     std::vector<std::uint8_t> image(kFileSize, 0);
     for (int t = 0; t < kTileCount; ++t) {

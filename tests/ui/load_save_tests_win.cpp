@@ -34,14 +34,6 @@ ObjectTable TableB() {
     return table;
 }
 
-// The table a load of `image` gives.
-ObjectTable parsed(const std::vector<std::uint8_t>& image) {
-    ObjectTable table;
-    std::string reason;
-    EXPECT_TRUE(parse_file_image(image.data(), image.size(), table, reason)) << reason;
-    return table;
-}
-
 std::vector<std::uint8_t> BytesOf(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     EXPECT_TRUE(ReadFileBytes(path, bytes)) << path;
@@ -91,7 +83,7 @@ TEST_F(LoadSave, FirstLoadAsksNoQuestionAndUsesTheLoadDialog) {
     EXPECT_EQ(r.file_name, "KVR_ZPL.dat");
     EXPECT_EQ(r.default_extension, "dat");
     EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableA())));
+    EXPECT_EQ(MainWindow_GetTable(window_), Parsed(FileImage(TableA())));
     EXPECT_EQ(CommonDialogFilter(r.filter), std::string("KVR_ZPL.DAT\0kvr_zpl*.dat\0\0", 26));
 }
 
@@ -122,7 +114,7 @@ TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
         click(IDC_CMD_LOAD);
         EXPECT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Load File"}));
-        EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableB())));
+        EXPECT_EQ(MainWindow_GetTable(window_), Parsed(FileImage(TableB())));
         // The dialog starts with the name chosen last.
         EXPECT_EQ(dialogs.asked[0].file_name, data_path_);
     }
@@ -135,7 +127,7 @@ TEST_F(LoadSave, LaterLoadsAskTheSaveQuestion) {
         EXPECT_EQ(dialogs.titles(), (std::vector<std::string>{"Save As", "Load File"}));
         EXPECT_EQ(dialogs.asked[0].kind, FileDialogKind::Save);
         EXPECT_EQ(dialogs.asked[0].filter, "KVR_ZPL.DAT|kvr_zpl*.dat");
-        ObjectTable b = parsed(FileImage(TableB()));
+        ObjectTable b = Parsed(FileImage(TableB()));
         EXPECT_EQ(BytesOf(saved), build_save_image(b));
         EXPECT_EQ(MainWindow_GetTable(window_), loaded_a);
     }
@@ -179,7 +171,7 @@ TEST_F(LoadSave, ReloadFromAnotherSlotOfTileZeroKeepsTheFile) {
     ASSERT_EQ(SpinValue(IDC_UPD_CURROBJECT), 5);
     MessageBoxAnswers boxes(IDNO);
     LoadFileByCommand(data_path_);
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableA())));
+    EXPECT_EQ(MainWindow_GetTable(window_), Parsed(FileImage(TableA())));
     EXPECT_EQ(MainWindow_GetTable(window_).object(0, 5).type, 58);
 }
 
@@ -221,7 +213,7 @@ TEST_F(LoadSave, ALongFileIsReadUpToTheEndOfTheLayoutOnly) {
     ASSERT_TRUE(WriteFileBytes(long_path, image));
     LoadFileByCommand(long_path);
     ASSERT_TRUE(MainWindow_IsFileLoaded(window_));
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableA())));
+    EXPECT_EQ(MainWindow_GetTable(window_), Parsed(FileImage(TableA())));
 }
 
 TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
@@ -267,7 +259,7 @@ TEST_F(LoadSave, SaveWritesThePackedFileAndReadsItBack) {
     EXPECT_EQ(non_zero, 3u + 2 * 4 + 3 * 4 + 4);  // three counts, tile 0, tile 4, tile 58
 
     // The read-back: slots shifted down, the all-zero object no longer in use, tile 0 shown.
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file));
+    EXPECT_EQ(MainWindow_GetTable(window_), Parsed(file));
     EXPECT_EQ(MainWindow_GetTable(window_).object(4, 2).type, 70);
     EXPECT_FALSE(MainWindow_GetTable(window_).object(4, 63).in_use);
     EXPECT_FALSE(MainWindow_GetTable(window_).object(0, 2).in_use);
@@ -310,7 +302,7 @@ TEST_F(LoadSave, SaveFromSlotFiveOfTileZeroReadsBackWhatItWrote) {
     DialogAnswers dialogs({saved});
     click(IDC_CMD_SAVE);
     const auto file = BytesOf(saved);
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(file));
+    EXPECT_EQ(MainWindow_GetTable(window_), Parsed(file));
     EXPECT_EQ(MainWindow_GetTable(window_).object(0, 2).type, 58);
 }
 
@@ -367,7 +359,7 @@ TEST_F(LoadSave, CancelledSaveDialogWritesNothing) {
     click(IDC_CMD_SAVE);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(BytesOf(data_path_), before_bytes);
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(before_bytes));
+    EXPECT_EQ(MainWindow_GetTable(window_), Parsed(before_bytes));
 }
 
 TEST_F(LoadSave, ExitRemembersThePictureFolderWithoutAQuestion) {
@@ -463,7 +455,7 @@ TEST_F(LoadSave, RealOpenDialogLoadsTheChosenFile) {
     EXPECT_EQ(initial_name, "KVR_ZPL.dat");
     EXPECT_EQ(filter_shown, "KVR_ZPL.DAT");
     EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(TableA())));
+    EXPECT_EQ(MainWindow_GetTable(window_), Parsed(FileImage(TableA())));
 }
 
 // --- KVR_ZPL.exe FILE ------------------------------------------------------------------------

@@ -25,13 +25,6 @@ ObjectTable SampleTable() {
     return table;
 }
 
-ObjectTable parsed(const std::vector<std::uint8_t>& image) {
-    ObjectTable table;
-    std::string reason;
-    EXPECT_TRUE(parse_file_image(image.data(), image.size(), table, reason)) << reason;
-    return table;
-}
-
 class UndoRedo : public EditSessionTest {
 protected:
     void SetUp() override {
@@ -97,7 +90,7 @@ TEST_F(UndoRedo, EachKindOfUserActionIsOneStepUndoneAndRedoneExactly) {
         redo();
         EXPECT_EQ(saved_bytes(), image_of(after));
         undo();
-        EXPECT_EQ(MainWindow_GetTable(window_), parsed(image_of(before)));
+        EXPECT_EQ(MainWindow_GetTable(window_), Parsed(image_of(before)));
         undo();  // nothing before the action: the load started the history
         EXPECT_EQ(saved_bytes(), image_of(before));
     }

@@ -26,13 +26,6 @@ ObjectTable OtherTable() {
     return table;
 }
 
-ObjectTable parsed(const std::vector<std::uint8_t>& image) {
-    ObjectTable table;
-    std::string reason;
-    EXPECT_TRUE(parse_file_image(image.data(), image.size(), table, reason)) << reason;
-    return table;
-}
-
 enum class Way { ExitButton, CloseBox };
 
 const char* NameOf(Way way) { return way == Way::ExitButton ? "Exit button" : "close box"; }
@@ -86,7 +79,7 @@ protected:
         EXPECT_TRUE(q.stop_icon);
     }
     ObjectTable EditedTable() {
-        ObjectTable t = parsed(FileImage(SampleTable()));
+        ObjectTable t = Parsed(FileImage(SampleTable()));
         t.object(0, 0).type = 40;
         return t;
     }
@@ -307,7 +300,7 @@ TEST_F(DroppedFiles, OneFileIsLoadedUnderItsNameWithoutAQuestionWhenNothingIsLoa
     PumpMessages();
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(MainWindow_IsFileLoaded(window_));
-    EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(OtherTable())));
+    EXPECT_EQ(MainWindow_GetTable(window_), Parsed(FileImage(OtherTable())));
     EXPECT_EQ(ListSelection(IDC_CBO_TILE), 0);
     EXPECT_EQ(ListSelection(IDC_CBO_OBJECTTYPE), 41);
     EXPECT_TRUE(IsWindowEnabled(item(IDC_CMD_SAVE)));
@@ -346,14 +339,14 @@ TEST_F(DroppedFiles, AfterALoadTheSaveQuestionComesFirst) {
         DropFiles(window_, {other_path_});
         SetFileDialogAnswerer({});
         EXPECT_EQ(FileBytes(saved), image_of(edited));
-        EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(OtherTable())));
+        EXPECT_EQ(MainWindow_GetTable(window_), Parsed(FileImage(OtherTable())));
         EXPECT_EQ(SaveDialogName(), other_path_);
     }
     {  // No: loaded straight away, also with nothing edited (as the Load command asks).
         MessageBoxAnswers boxes(IDNO);
         DropFiles(window_, {data_path_});
         EXPECT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(MainWindow_GetTable(window_), parsed(FileImage(SampleTable())));
+        EXPECT_EQ(MainWindow_GetTable(window_), Parsed(FileImage(SampleTable())));
     }
 }
 
