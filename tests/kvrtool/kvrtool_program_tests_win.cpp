@@ -8,25 +8,10 @@
 #include "editor/ui/vocabularies.h"
 #include "kvrtool_exe_support_win.h"
 #include "tools/kvrtool/tile_render.h"
+#include "tests/support/files_support_win.h"
 
 namespace kvr::test {
 namespace {
-
-void DeleteTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteTree(path);
-            else DeleteFileA(path.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -44,7 +29,7 @@ protected:
         CreateDirectoryA(base.c_str(), nullptr);
         CreateDirectoryA((base + "\\kvrtool-exe").c_str(), nullptr);
         folder_ = base + "\\kvrtool-exe\\" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        DeleteTree(folder_);
+        test_support::RemoveTree(folder_);
         CreateDirectoryA(folder_.c_str(), nullptr);
         demo_ = WindowsPathOf(KVR_DEMO_DIR "/KVR_ZPL.DAT");
         tiles_ = WindowsPathOf(KVR_DEMO_DIR "/tiles");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/ui/controls_support_win.h"
+#include "tests/support/files_support_win.h"
 
 using controls_test::CaptureClient;
 using controls_test::MakeParent;
@@ -40,26 +41,6 @@ std::vector<std::string> SplitAtBackslashes(const std::string& path) {
     }
     if (!part.empty()) parts.push_back(part);
     return parts;
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string full = path + "\\" + name;
-            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full);
-            } else {
-                DeleteFileA(full.c_str());
-            }
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    RemoveDirectoryA(path.c_str());
 }
 
 HWND InnerList(HWND dir_list) { return FindWindowExA(dir_list, nullptr, "ListBox", nullptr); }
@@ -108,7 +89,7 @@ protected:
         ASSERT_NE(GetLongPathNameA(temp, long_temp, MAX_PATH), 0u);
         base_ = std::string(long_temp) + "kvr_dirs_" + std::to_string(GetCurrentProcessId());
         if (base_.back() == '\\') base_.pop_back();
-        RemoveTree(base_);
+        test_support::RemoveTree(base_);
         tiles_ = base_ + "\\Tiles";
         for (const std::string& d : {base_, tiles_, tiles_ + "\\beta", tiles_ + "\\Alpha", tiles_ + "\\gamma",
                                      tiles_ + "\\gamma\\Sub"}) {
@@ -125,7 +106,7 @@ protected:
     void TearDown() override {
         DestroyWindow(parent_);
         SetCurrentDirectoryA(old_cwd_.c_str());
-        RemoveTree(base_);
+        test_support::RemoveTree(base_);
     }
     // The lines the list must show for `folder` (below the test's base) and its sub-folders.
     void ExpectTree(const std::string& folder, const std::vector<std::string>& subfolders) {

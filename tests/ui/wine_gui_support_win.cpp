@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include "tests/support/files_support_win.h"
 
 namespace kvr::test {
 
@@ -15,26 +16,6 @@ std::string WinePath(const std::string& linux_path) {
 
 namespace {
 
-void DeleteTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(path);
-            } else {
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
 }  // namespace
 
 std::string FreshFolder(const std::string& name) {
@@ -43,7 +24,7 @@ std::string FreshFolder(const std::string& name) {
     const std::string ui = base + "\\ui";
     CreateDirectoryA(ui.c_str(), nullptr);
     const std::string folder = ui + "\\" + name;
-    DeleteTree(folder);
+    test_support::RemoveTree(folder);
     CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
 }
