@@ -11,6 +11,13 @@ std::size_t entry_offset(int tile, int slot) {
            static_cast<std::size_t>(slot) * kEntrySize;
 }
 
+void write_entry(const ObjectRecord& r, std::uint8_t* e) {
+    e[kTypeOffset] = r.type;
+    e[kOrientationOffset] = r.orientation;
+    e[kXOffset] = r.x;
+    e[kYOffset] = r.y;
+}
+
 }  // namespace
 
 bool parse_file_image(const std::uint8_t* data, std::size_t size, ObjectTable& out, std::string& reason) {
@@ -46,11 +53,7 @@ void build_save_image(const ObjectTable& table, std::uint8_t* image) {
         for (int k = 0; k < kSlotCount; ++k) {
             const ObjectRecord& r = tile.object(k);
             if (!r.in_use) continue;
-            std::uint8_t* e = image + entry_offset(t, n);
-            e[kTypeOffset] = r.type;
-            e[kOrientationOffset] = r.orientation;
-            e[kXOffset] = r.x;
-            e[kYOffset] = r.y;
+            write_entry(r, image + entry_offset(t, n));
             ++n;
         }
         image[static_cast<std::size_t>(t) * kTileBlockSize + kCountOffset] = static_cast<std::uint8_t>(n);
@@ -71,11 +74,7 @@ void build_slot_image(const ObjectTable& table, std::uint8_t* image) {
         for (int k = 0; k < kSlotCount; ++k) {
             const ObjectRecord& r = tile.objects[static_cast<std::size_t>(k)];
             if (!r.in_use) continue;
-            std::uint8_t* e = image + entry_offset(t, k);
-            e[kTypeOffset] = r.type;
-            e[kOrientationOffset] = r.orientation;
-            e[kXOffset] = r.x;
-            e[kYOffset] = r.y;
+            write_entry(r, image + entry_offset(t, k));
         }
     }
 }
