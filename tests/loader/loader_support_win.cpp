@@ -7,6 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/process_support_win.h"
+
+using test_support::SecondsSince;
+using test_support::StartWithEnvironment;
+
 namespace loader_test {
 
 namespace {
@@ -96,13 +101,6 @@ SeenBox Inspect(HWND box_window) {
     return box;
 }
 
-double SecondsSince(LARGE_INTEGER start) {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 }  // namespace
 
 std::string ScratchFolder() {
@@ -129,24 +127,11 @@ void MakeSetupFile(const std::string& loader, const std::string& package, const 
 
 RunResult RunSetupFile(const std::string& setup_file, const RunOptions& options) {
     RunResult result;
-    // The child inherits our environment; the overrides are undone afterwards.
-    std::map<std::string, std::pair<bool, std::string>> saved;
-    for (const auto& [name, value] : options.environment) {
-        char old[4096];
-        const DWORD n = GetEnvironmentVariableA(name.c_str(), old, sizeof old);
-        saved[name] = {n > 0 && n < sizeof old, std::string(old, n < sizeof old ? n : 0)};
-        SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
-    }
     std::string command_line = "\"" + setup_file + "\"" + options.arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    result.started = CreateProcessA(setup_file.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                    nullptr, &startup, &process) != 0;
-    for (const auto& [name, old] : saved)
-        SetEnvironmentVariableA(name.c_str(), old.first ? old.second.c_str() : nullptr);
+    result.started = StartWithEnvironment(setup_file.c_str(), command_line, nullptr, options.environment, process);
     if (!result.started) return result;
 
     std::vector<HWND> answered;

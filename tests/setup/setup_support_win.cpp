@@ -12,19 +12,16 @@
 
 #include "editor/ui/main_window_win.h"
 #include "setup/install_list.h"
+#include "tests/support/process_support_win.h"
+
+using test_support::SecondsSince;
+using test_support::StartWithEnvironment;
 
 namespace setup_test {
 
 namespace {
 
 constexpr char kUninstallParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-double SecondsSince(LARGE_INTEGER start) {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 std::string Lower(std::string text) {
     CharLowerBuffA(text.data(), static_cast<DWORD>(text.size()));
@@ -180,24 +177,12 @@ void ForgetInstallation() {
 
 RunResult RunProgram(const std::string& command_line, const RunOptions& options) {
     RunResult result;
-    std::map<std::string, std::pair<bool, std::string>> saved;
-    for (const auto& [name, value] : options.environment) {
-        char old[4096];
-        const DWORD n = GetEnvironmentVariableA(name.c_str(), old, sizeof old);
-        saved[name] = {n > 0 && n < sizeof old, std::string(old, n < sizeof old ? n : 0)};
-        SetEnvironmentVariableA(name.c_str(), value.c_str());
-    }
     std::string line = command_line;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    result.started =
-        CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       options.directory.empty() ? nullptr : options.directory.c_str(), &startup, &process) != 0;
-    for (const auto& [name, old] : saved)
-        SetEnvironmentVariableA(name.c_str(), old.first ? old.second.c_str() : nullptr);
+    result.started = StartWithEnvironment(nullptr, line, options.directory.empty() ? nullptr : options.directory.c_str(),
+                                          options.environment, process);
     if (!result.started) return result;
     bool driving = static_cast<bool>(options.drive);
     while (WaitForSingleObject(process.hProcess, 20) == WAIT_TIMEOUT) {
