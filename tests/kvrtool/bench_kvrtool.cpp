@@ -140,7 +140,9 @@ void BM_RenderTile(benchmark::State& state) {
     }
 }
 
-void BM_RenderTileToPng(benchmark::State& state) {
+using PngEncoder = bool (*)(const kvr::pcx::Image&, std::vector<std::uint8_t>&, std::string&);
+
+void render_tile_to_png(benchmark::State& state, PngEncoder encode) {
     const auto& file = demo_tile_file(0);
     const kvr::ObjectTable table = demo_table();
     for (auto _ : state) {
@@ -149,25 +151,15 @@ void BM_RenderTileToPng(benchmark::State& state) {
         if (!kvr::pcx::decode(file.data(), file.size(), picture, reason)) state.SkipWithError(reason.c_str());
         const kvr::pcx::Image view = kvr::tool::render_tile(picture, table.tile(0), 3);
         std::vector<std::uint8_t> png;
-        if (!kvr::tool::encode_png(view, png, reason)) state.SkipWithError(reason.c_str());
+        if (!encode(view, png, reason)) state.SkipWithError(reason.c_str());
         benchmark::DoNotOptimize(png.data());
     }
 }
 
+void BM_RenderTileToPng(benchmark::State& state) { render_tile_to_png(state, kvr::tool::encode_png); }
+
 // The Windows build's encoder (our framing around zlib), on the same view.
-void BM_RenderTileToPngFramed(benchmark::State& state) {
-    const auto& file = demo_tile_file(0);
-    const kvr::ObjectTable table = demo_table();
-    for (auto _ : state) {
-        kvr::pcx::Image picture;
-        std::string reason;
-        if (!kvr::pcx::decode(file.data(), file.size(), picture, reason)) state.SkipWithError(reason.c_str());
-        const kvr::pcx::Image view = kvr::tool::render_tile(picture, table.tile(0), 3);
-        std::vector<std::uint8_t> png;
-        if (!kvr::tool::encode_png_framed(view, png, reason)) state.SkipWithError(reason.c_str());
-        benchmark::DoNotOptimize(png.data());
-    }
-}
+void BM_RenderTileToPngFramed(benchmark::State& state) { render_tile_to_png(state, kvr::tool::encode_png_framed); }
 
 void BM_ContactSheetToPng(benchmark::State& state) {
     const kvr::ObjectTable table = demo_table();
