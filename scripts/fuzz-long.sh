@@ -8,7 +8,7 @@
 # A finding (crash, timeout, leak, too much memory) is saved as build/logs/fuzz-long/TARGET-*
 # and the target's line says FOUND; keep it as a regression file under
 # tests/fuzz/corpus/TARGET/regressions/ with its fix (the replay tests then run it).
-#   usage: scripts/fuzz-long.sh SECONDS
+#   usage: scripts/fuzz-long.sh SECONDS [TARGET ...]   (no TARGET: every target)
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$root"
@@ -18,6 +18,7 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
+shift
 jobs=${KVR_FUZZ_JOBS:-2}
 
 mkdir -p build/logs
@@ -35,6 +36,15 @@ mapfile -t targets < <(grep -v '^$' "$build/fuzz-targets.txt")
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz-long: no fuzz targets in $build/fuzz-targets.txt" >&2
   exit 1
+fi
+if [ $# -gt 0 ]; then
+  for wanted in "$@"; do
+    if ! printf '%s\n' "${targets[@]}" | grep -qx -- "$wanted"; then
+      echo "fuzz-long: no fuzz target $wanted (there are: ${targets[*]})" >&2
+      exit 2
+    fi
+  done
+  targets=("$@")
 fi
 if ! cmake --build "$build" -j2 --target "${targets[@]}" >>"$log" 2>&1; then
   tail -n 40 "$log"; echo "fuzz-long: building the fuzz targets failed" >&2; exit 1
