@@ -5,28 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "editor/data/kvr_file.h"
+#include "tests/support/busy_image.h"
 
 namespace {
 
-std::vector<std::uint8_t> sample_image() {
-    // A busy file: every tile about half full.
-    std::mt19937 gen(3);
-    kvr::ObjectTable t;
-    for (int tile = 0; tile < kvr::kTileCount; ++tile)
-        for (int k = 0; k < kvr::kSlotCount; ++k)
-            if (gen() % 2)
-                t.object(tile, k) = {static_cast<std::uint8_t>(1 + gen() % 72), static_cast<std::uint8_t>(gen()),
-                                     static_cast<std::uint8_t>(gen()), static_cast<std::uint8_t>(gen()), true};
-    return kvr::build_save_image(t);
-}
-
 void BM_CopyFile(benchmark::State& state) {
-    const std::vector<std::uint8_t> src = sample_image();
+    const std::vector<std::uint8_t> src = kvr::test::busy_file_image();
     std::vector<std::uint8_t> dst(src.size());
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), src.size());
@@ -37,7 +25,7 @@ void BM_CopyFile(benchmark::State& state) {
 BENCHMARK(BM_CopyFile);
 
 void BM_ParseFile(benchmark::State& state) {
-    const std::vector<std::uint8_t> src = sample_image();
+    const std::vector<std::uint8_t> src = kvr::test::busy_file_image();
     kvr::ObjectTable table;
     std::string reason;
     for (auto _ : state) {
@@ -48,7 +36,7 @@ void BM_ParseFile(benchmark::State& state) {
 BENCHMARK(BM_ParseFile);
 
 void BM_BuildSaveImage(benchmark::State& state) {
-    const std::vector<std::uint8_t> src = sample_image();
+    const std::vector<std::uint8_t> src = kvr::test::busy_file_image();
     kvr::ObjectTable table;
     std::string reason;
     kvr::parse_file_image(src.data(), src.size(), table, reason);

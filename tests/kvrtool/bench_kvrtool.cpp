@@ -13,7 +13,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <random>
 
 #include "editor/data/kvr_file.h"
 #include "editor/picture/pcx.h"
@@ -22,6 +21,7 @@
 #include "tools/kvrtool/dump_read.h"
 #include "tools/kvrtool/png_write.h"
 #include "tools/kvrtool/tile_render.h"
+#include "tests/support/busy_image.h"
 
 namespace {
 
@@ -30,18 +30,8 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A busy file: every tile about half full, as the data file benchmark uses.
 const std::vector<std::uint8_t>& busy_image() {
-    static const std::vector<std::uint8_t> image = [] {
-        std::mt19937 gen(3);
-        kvr::ObjectTable t;
-        for (int tile = 0; tile < kvr::kTileCount; ++tile)
-            for (int k = 0; k < kvr::kSlotCount; ++k)
-                if (gen() % 2)
-                    t.object(tile, k) = {static_cast<std::uint8_t>(1 + gen() % 72), static_cast<std::uint8_t>(gen()),
-                                         static_cast<std::uint8_t>(gen()), static_cast<std::uint8_t>(gen()), true};
-        return kvr::build_save_image(t);
-    }();
+    static const std::vector<std::uint8_t> image = kvr::test::busy_file_image();
     return image;
 }
 
@@ -128,21 +118,10 @@ kvr::ObjectTable demo_table() {
     return t;
 }
 
-void BM_RenderTile(benchmark::State& state) {
-    const auto& file = demo_tile_file(0);
-    const kvr::ObjectTable table = demo_table();
-    for (auto _ : state) {
-        kvr::pcx::Image picture;
-        std::string reason;
-        if (!kvr::pcx::decode(file.data(), file.size(), picture, reason)) state.SkipWithError(reason.c_str());
-        kvr::pcx::Image view = kvr::tool::render_tile(picture, table.tile(0), 3);
-        benchmark::DoNotOptimize(view.pixels.data());
-    }
-}
-
 using PngEncoder = bool (*)(const kvr::pcx::Image&, std::vector<std::uint8_t>&, std::string&);
 
-void render_tile_to_png(benchmark::State& state, PngEncoder encode) {
+// kvrtool render of one tile: decode, draw at 200 % with the markers, and with `encode` the PNG.
+void time_render_tile(benchmark::State& state, PngEncoder encode) {
     const auto& file = demo_tile_file(0);
     const kvr::ObjectTable table = demo_table();
     for (auto _ : state) {
@@ -150,16 +129,20 @@ void render_tile_to_png(benchmark::State& state, PngEncoder encode) {
         std::string reason;
         if (!kvr::pcx::decode(file.data(), file.size(), picture, reason)) state.SkipWithError(reason.c_str());
         const kvr::pcx::Image view = kvr::tool::render_tile(picture, table.tile(0), 3);
+        benchmark::DoNotOptimize(view.pixels.data());
+        if (!encode) continue;
         std::vector<std::uint8_t> png;
         if (!encode(view, png, reason)) state.SkipWithError(reason.c_str());
         benchmark::DoNotOptimize(png.data());
     }
 }
 
-void BM_RenderTileToPng(benchmark::State& state) { render_tile_to_png(state, kvr::tool::encode_png); }
+void BM_RenderTile(benchmark::State& state) { time_render_tile(state, nullptr); }
+
+void BM_RenderTileToPng(benchmark::State& state) { time_render_tile(state, kvr::tool::encode_png); }
 
 // The Windows build's encoder (our framing around zlib), on the same view.
-void BM_RenderTileToPngFramed(benchmark::State& state) { render_tile_to_png(state, kvr::tool::encode_png_framed); }
+void BM_RenderTileToPngFramed(benchmark::State& state) { time_render_tile(state, kvr::tool::encode_png_framed); }
 
 void BM_ContactSheetToPng(benchmark::State& state) {
     const kvr::ObjectTable table = demo_table();
